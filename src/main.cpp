@@ -1,0 +1,5 @@
+#include "runtime/startup.h"
+
+int main() {
+  startUp();
+}

@@ -1,0 +1,96 @@
+// Line-oriented text files with a 256-byte buffer, and record files used to
+// test for and measure files. Failures never throw: they leave a pending
+// I/O code, and while one is pending every file operation does nothing.
+// Callers either take the code with ioStatus() (unchecked use) or call
+// checkIo() right after the operation, which ends the run on a failure.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "convert/bounded_text.h"
+#include "runtime/os_file.h"
+
+enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending };
+
+struct TextFile;
+
+// The four steps behind a text file. `transfer` is the input step for
+// reading and the output step for writing; `flush` may be absent.
+struct TextDevice {
+  void (*open)(TextFile& file) = nullptr;
+  void (*transfer)(TextFile& file) = nullptr;
+  void (*flush)(TextFile& file) = nullptr;
+  void (*close)(TextFile& file) = nullptr;
+};
+
+struct TextFile {
+  static constexpr std::int32_t kBufferSize = 256;
+
+  os::Handle handle = os::kNoHandle;
+  FileMode mode = FileMode::unbound;
+  std::int32_t position = 0;  // reading: next byte; writing: bytes held
+  std::int32_t end = 0;       // reading: valid bytes in the buffer
+  unsigned char buffer[kBufferSize];
+  TextDevice device;
+  BoundedText name;
+};
+
+struct RecordFile {
+  os::Handle handle = os::kNoHandle;
+  FileMode mode = FileMode::unbound;
+  std::int32_t recordSize = 0;
+  BoundedText name;
+};
+
+// --- pending I/O code -----------------------------------------------------
+// Returns the pending code and clears it.
+std::uint16_t ioStatus();
+// Ends the run through fatalRunError when a code is pending.
+void checkIo();
+// Sets the pending code (0 clears it). For devices and start-up.
+void setIoCode(std::uint16_t code);
+bool ioPending();
+
+// --- text files -----------------------------------------------------------
+void bind(TextFile& file, const BoundedText& name);
+void openRead(TextFile& file);
+void openWrite(TextFile& file);
+void openAppend(TextFile& file);
+void close(TextFile& file);
+
+void readLine(TextFile& file, BoundedText& line);
+bool atEnd(TextFile& file);
+
+void writeText(TextFile& file, std::string_view text, std::int32_t width = 0);
+void writeChar(TextFile& file, char byte, std::int32_t width = 0);
+void writeInt(TextFile& file, std::int32_t value, std::int32_t width = 0);
+void writeReal(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
+void endLine(TextFile& file);
+void flush(TextFile& file);
+
+// The fixed-form real text (without width filling); used by writeReal.
+BoundedText realText(long double value, std::int32_t decimals);
+
+// Binds a file to a handle that is already open (standard streams, the
+// console): no open by name. Output files get `output` as output step and,
+// when `flushEveryLine`, as flush step too; `close` on them only marks them
+// closed.
+void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode,
+                    void (*output)(TextFile& file), bool flushEveryLine);
+
+// The output step of a stream on an open handle: one write of the buffered
+// bytes; 101 when fewer are taken. Empties the buffer either way.
+void writeBufferToHandle(TextFile& file);
+
+// The standard handles that close() never releases; set at start-up.
+void setStandardHandles(os::Handle input, os::Handle output, os::Handle error);
+
+// --- record files ---------------------------------------------------------
+void bind(RecordFile& file, const BoundedText& name);
+void openRecords(RecordFile& file, std::int32_t recordSize = 128);
+std::int32_t recordCount(RecordFile& file);
+void close(RecordFile& file);
+
+// Size of the named file in bytes; every step checked.
+std::int32_t fileSizeBytes(const BoundedText& name);
