@@ -1,0 +1,66 @@
+#include "convert/text_helpers.h"
+
+#include "runtime/file_time.h"
+#include "runtime/text_file.h"
+
+BoundedText upperAscii(const BoundedText& text) {
+  BoundedText result;
+  for (int i = 1; i <= text.length(); ++i) {
+    char byte = text.at(i);
+    result.appendByte(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte);
+  }
+  return result;
+}
+
+BoundedText trimSpaces(const BoundedText& text) {
+  int first = 1;
+  int last = text.length();
+  while (first <= last && text.at(first) == ' ') ++first;
+  while (last >= first && text.at(last) == ' ') --last;
+  return text.part(first, last - first + 1);
+}
+
+BoundedText zeroPad(std::uint16_t value, int width) {
+  char digits[5];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value = static_cast<std::uint16_t>(value / 10);
+  } while (value != 0);
+  BoundedText result;
+  for (int i = count; i < width; ++i) result.appendByte('0');
+  while (count > 0) result.appendByte(digits[--count]);
+  return result;
+}
+
+BoundedText commaField(const BoundedText& line, int n) {
+  std::string_view rest = line.view();
+  for (int field = 1;; ++field) {
+    std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) return BoundedText();
+    if (field == n) return BoundedText(rest.substr(0, comma));
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+BoundedText netNodeOf(const BoundedText& address) {
+  std::string_view rest = address.view();
+  std::size_t colon = rest.find(':');
+  if (colon != std::string_view::npos) rest.remove_prefix(colon + 1);
+  std::size_t stop = rest.find('.');
+  if (stop != std::string_view::npos) rest = rest.substr(0, stop);
+  return BoundedText(rest);
+}
+
+BoundedText directoryOf(const BoundedText& path) {
+  return splitPath(path).directory;
+}
+
+bool fileExists(const BoundedText& name) {
+  if (name.empty()) return false;
+  RecordFile file;
+  bind(file, name);
+  openRecords(file, 128);
+  close(file);
+  return ioStatus() == 0;
+}
