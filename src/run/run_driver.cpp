@@ -1,3 +1,110 @@
-// PLACEHOLDER until the run driver lands.
 #include "run/run_driver.h"
-void runConversion() {}
+
+#include "config/settings.h"
+#include "convert/line_conversion.h"
+#include "convert/text_helpers.h"
+#include "run/messages.h"
+#include "runtime/file_time.h"
+#include "runtime/text_file.h"
+
+namespace {
+
+struct RunState {
+  RunSettings settings;
+  RunLog log;
+  TextFile input;
+  TextFile output;
+  ConversionState conversion;
+};
+
+void closeChecked(TextFile& file) {
+  close(file);
+  checkIo();
+}
+
+// Converts the open input into the created output, line by line. The end
+// test comes after each line, so even an empty list yields one line.
+void convertList(RunState& run, int number, const ListSlot& slot) {
+  startList(run.conversion, slot.zone);
+  BoundedText line;
+  bool done = false;
+  while (!done) {
+    readLine(run.input, line);
+    checkIo();
+    convertAndWriteLine(run.conversion, line, slot.comments, run.output);
+    writeProgressLine(number, slot.inputName, run.conversion.bytesRead, slot.inputSize);
+    done = atEnd(run.input);
+    checkIo();
+  }
+}
+
+void handleSlot(RunState& run, int number) {
+  const ListSlot& slot = slotOf(run.settings, number);
+  if (slot.inputName.empty()) return;
+
+  bind(run.input, slot.inputName);
+  openRead(run.input);
+  if (ioStatus() != 0) {
+    reportEvent(run.log, RunEvent::inputNotFound, number, slot.inputName);
+    return;
+  }
+  DosFileTime inputTime = getFileTime(run.input);
+
+  DosFileTime outputTime = 0;
+  bool outputOpen = false;
+  if (fileExists(slot.outputName)) {
+    bind(run.output, slot.outputName);
+    openRead(run.output);
+    checkIo();
+    outputOpen = true;
+    outputTime = getFileTime(run.output);
+  }
+
+  // A list counts as converted only when its input has a real time that the
+  // output carries; an input without a valid time is always converted.
+  if (inputTime != 0 && inputTime == outputTime) {
+    reportEvent(run.log, RunEvent::alreadyConverted, number, slot.inputName);
+    closeChecked(run.input);
+    if (outputOpen) closeChecked(run.output);
+    return;
+  }
+
+  if (!slot.outputName.empty()) {
+    if (!outputOpen) bind(run.output, slot.outputName);
+    openWrite(run.output);  // closes the output first when it is open
+  }
+  if (slot.outputName.empty() || ioStatus() != 0) {
+    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+    closeChecked(run.input);
+    return;
+  }
+
+  convertList(run, number, slot);
+
+  writeChar(run.output, '\x1A');
+  flush(run.output);
+  checkIo();
+  // Re-opening closes the file, which writes out the buffer; the time is set
+  // last, so no later write changes it.
+  openAppend(run.output);
+  checkIo();
+  setFileTime(run.output, inputTime);
+  closeChecked(run.output);
+  closeChecked(run.input);
+
+  reportEvent(run.log, RunEvent::converted, number, slot.inputName);
+}
+
+}  // namespace
+
+void runConversion() {
+  static RunState run;
+  writeBanner();
+  loadSettings(run.settings);
+  openLog(run.log, run.settings.logName);
+  reportEvent(run.log, RunEvent::start, 0, BoundedText());
+  for (int number = 1; number <= kSlotCount; ++number) handleSlot(run, number);
+  reportEvent(run.log, RunEvent::end, 0, BoundedText());
+  closeLog(run.log);
+  writeEndText();
+}

@@ -1,0 +1,36 @@
+#include "config/slot_preparation.h"
+
+#include "config/day_number_scan.h"
+#include "convert/text_helpers.h"
+#include "run/messages.h"
+#include "runtime/startup.h"
+#include "runtime/text_file.h"
+
+BoundedText resolveDayNumber(const BoundedText& inputName) {
+  BoundedText stem = inputName.part(1, inputName.length() - 3);
+  bool present[kHighestDayNumber + 1];
+  if (!scanDayNumbers(stem, present)) {
+    for (bool& mark : present) mark = true;
+  }
+  BoundedText candidate;
+  for (int day = kHighestDayNumber; day >= 0; --day) {
+    checkRange(day, 0, 65535);
+    candidate = stem + zeroPad(static_cast<std::uint16_t>(day), 3).view();
+    // The listing only narrows the search; the open decides.
+    if (day == 0 || (present[day] && fileExists(candidate))) break;
+  }
+  return candidate;
+}
+
+void prepareSlots(RunSettings& settings) {
+  for (ListSlot& slot : settings.slots) {
+    if (slot.inputName.length() >= 4 && slot.inputName.view().ends_with(".999")) {
+      slot.inputName = resolveDayNumber(slot.inputName);
+      writeProgressMark(false);
+    }
+  }
+  for (ListSlot& slot : settings.slots) {
+    if (fileExists(slot.inputName)) slot.inputSize = fileSizeBytes(slot.inputName);
+  }
+  writeProgressMark(true);
+}

@@ -1,0 +1,200 @@
+#include "run/messages.h"
+
+#include "convert/text_helpers.h"
+#include "runtime/console.h"
+#include "runtime/startup.h"
+
+namespace {
+
+constexpr std::string_view kVersion = "Quorvatel v0.16-Win32";
+constexpr std::string_view kBorder =
+    "+ - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - +";
+
+// Notice lines: 79 characters, framed like the title.
+constexpr std::string_view kNotices[] = {
+    "| | Wandelt FidoNet-Punktlisten vom 3D-Format (Fakenet) in das 4D-Format.   | |",
+    "| | Die Einstellungen stehen in BRAX.CFG im Verzeichnis des Programms.      | |",
+    "| | Freie Software (FREEWARE), ohne jede Gewaehrleistung.                   | |",
+};
+static_assert(kBorder.size() == 79);
+static_assert(kNotices[0].size() == 79 && kNotices[1].size() == 79 && kNotices[2].size() == 79);
+
+constexpr std::string_view kMonths[12] = {" Jan ", " Feb ", " Mar ", " Apr ", " Mai ", " Jun ",
+                                          " Jul ", " Aug ", " Sep ", " Okt ", " Nov ", " Dez "};
+
+void consoleLine(std::string_view text) {
+  writeText(consoleOut, text);
+  endLine(consoleOut);
+  checkIo();
+}
+
+// "Datei #" + slot + " " + name + tail, on the log and on the console.
+void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::string_view tail) {
+  writeText(file, "Datei #");
+  writeInt(file, slot);
+  writeText(file, " ");
+  writeText(file, name);
+  writeText(file, tail);
+}
+
+void writeLogEntry(RunLog& log, char marker) {
+  writeChar(log.file, marker);
+  writeText(log.file, logStamp(currentDate(), currentTime()));
+}
+
+}  // namespace
+
+void writeBanner() {
+  consoleLine("");
+  consoleLine(kBorder);
+  writeText(consoleOut, "| | BRAX:     ");
+  writeText(consoleOut, kVersion);
+  writeText(consoleOut, " vom 30.09.2002        | |");
+  endLine(consoleOut);
+  checkIo();
+  consoleLine(kNotices[0]);
+  consoleLine(kBorder);
+  consoleLine(kNotices[1]);
+  consoleLine(kNotices[2]);
+  consoleLine(kBorder);
+  consoleLine("  > Multitasker: Windows 9x/NT/2k/XP");
+}
+
+void writeConfigurationReading() {
+  writeText(consoleOut, "  > lese Konfiguration [...........]");
+  flush(consoleOut);
+  checkIo();
+}
+
+void writeProgressMark(bool endOfLine) {
+  writeText(consoleOut, "*");
+  if (endOfLine) {
+    endLine(consoleOut);
+  } else {
+    flush(consoleOut);
+  }
+  checkIo();
+}
+
+void writeConfigurationMissing() {
+  consoleLine("  ? Konfigurationsdatei BRAX.CFG nicht gefunden.");
+}
+
+long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize) {
+  if (inputSize == 0) return 100.0L;
+  long double share = static_cast<long double>(bytesRead) / static_cast<long double>(inputSize);
+  return share * 100.0L;
+}
+
+void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize) {
+  writeText(consoleOut, "  * ");
+  writeSlotText(consoleOut, slot, input, " zu ");
+  writeReal(consoleOut, progressPercent(bytesRead, inputSize), 5, 1);
+  writeText(consoleOut, "% bearbeitet.");
+  endLine(consoleOut);
+  checkIo();
+  // Back onto the line just written, so the next one overwrites it.
+  moveCursor(1, cursorRow() - 1);
+}
+
+void writeEndText() {
+  consoleLine("  > Programm beendet.");
+}
+
+BoundedText logStamp(const LocalDate& date, const LocalTime& time) {
+  checkRange(date.month, 1, 12);
+  BoundedText stamp = BoundedText(" ") + zeroPad(date.day, 2).view();
+  stamp.append(kMonths[date.month - 1]);
+  stamp.append(zeroPad(time.hour, 2));
+  stamp.append(":");
+  stamp.append(zeroPad(time.minute, 2));
+  stamp.append(":");
+  stamp.append(zeroPad(time.second, 2));
+  stamp.append(" BRAX ");
+  return stamp;
+}
+
+void openLog(RunLog& log, const BoundedText& name) {
+  bind(log.file, name);
+  openAppend(log.file);
+  std::uint16_t status = ioStatus();
+  if (status != 0 && !name.empty()) {
+    openWrite(log.file);
+  }
+  status = ioStatus();
+  if (status == 0 && !name.empty()) return;
+  if (!name.empty()) {
+    writeText(consoleOut, "  ! Protokolldatei ");
+    writeText(consoleOut, name);
+    writeText(consoleOut, " kann nicht erzeugt werden.");
+    endLine(consoleOut);
+    checkIo();
+  }
+  bind(log.file, "NUL");
+  openWrite(log.file);
+  checkIo();
+}
+
+void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name) {
+  checkRange(slot, 0, 9);
+  switch (event) {
+    case RunEvent::start:
+      endLine(log.file);
+      writeLogEntry(log, '>');
+      writeText(log.file, "Start, ");
+      writeText(log.file, kVersion);
+      writeText(log.file, " FREEWARE");
+      break;
+    case RunEvent::end:
+      writeLogEntry(log, '>');
+      writeText(log.file, "Ende, ");
+      writeText(log.file, kVersion);
+      writeText(log.file, " FREEWARE");
+      break;
+    case RunEvent::inputNotFound:
+      writeLogEntry(log, '?');
+      writeSlotText(log.file, slot, name, " nicht gefunden.");
+      break;
+    case RunEvent::alreadyConverted:
+      writeLogEntry(log, '*');
+      writeSlotText(log.file, slot, name, " war bereits bearbeitet.");
+      break;
+    case RunEvent::outputNotCreatable:
+      writeLogEntry(log, '!');
+      writeSlotText(log.file, slot, name, " kann nicht erzeugt werden.");
+      break;
+    case RunEvent::converted:
+      writeLogEntry(log, '*');
+      writeSlotText(log.file, slot, name, " zu 100.0% bearbeitet.");
+      break;
+  }
+  endLine(log.file);
+  checkIo();
+
+  switch (event) {
+    case RunEvent::start:
+    case RunEvent::end:
+      return;
+    case RunEvent::inputNotFound:
+      writeText(consoleOut, "  ? ");
+      writeSlotText(consoleOut, slot, name, " nicht gefunden.");
+      break;
+    case RunEvent::alreadyConverted:
+      writeText(consoleOut, "  * ");
+      writeSlotText(consoleOut, slot, name, " war bereits bearbeitet.");
+      break;
+    case RunEvent::outputNotCreatable:
+      writeText(consoleOut, "  ! ");
+      writeSlotText(consoleOut, slot, name, " kann nicht erzeugt werden.");
+      break;
+    case RunEvent::converted:
+      break;  // the last progress line stays above the line end
+  }
+  endLine(consoleOut);
+  checkIo();
+}
+
+void closeLog(RunLog& log) {
+  close(log.file);
+  checkIo();
+}

@@ -1,0 +1,39 @@
+// Every text the run shows on the console or writes to its log.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/bounded_text.h"
+#include "runtime/file_time.h"
+#include "runtime/text_file.h"
+
+// --- console ---------------------------------------------------------------
+void writeBanner();
+// "  > lese Konfiguration [...........]" without a line end.
+void writeConfigurationReading();
+// One "*" over the next dot; with `endOfLine` the configuration line ends.
+void writeProgressMark(bool endOfLine);
+void writeConfigurationMissing();
+// The progress line of a list being converted, rewritten in place.
+void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize);
+// The figure of the progress line; an empty list counts as done.
+long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize);
+void writeEndText();
+
+// --- log -------------------------------------------------------------------
+struct RunLog {
+  TextFile file;
+};
+
+enum class RunEvent : std::uint8_t { start, inputNotFound, alreadyConverted, outputNotCreatable, converted, end };
+
+// Opens the log for appending, else creates it, else falls back to the null
+// device (with a message when a name was given). Never fails.
+void openLog(RunLog& log, const BoundedText& name);
+// The log entry, then the console line of the event. `name` is the input or
+// the output list, as the event concerns.
+void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name);
+void closeLog(RunLog& log);
+
+// " 05 Mar 09:04:07 BRAX "
+BoundedText logStamp(const LocalDate& date, const LocalTime& time);

@@ -1,0 +1,68 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SettingCase {
+  const char* label;
+  std::vector<std::string> lines;
+  const char* input1;
+  const char* zone1;
+  const char* comments1;
+  const char* logName;
+};
+
+TEST(Settings, KeyLinesAfterNormalisation) {
+  const SettingCase cases[] = {
+      {"lower-case key and value", {"nodelist3d_1 c:\\fido\\pnt24.999"}, "C:\\FIDO\\PNT24.999", "", "", "NUL"},
+      {"outer spaces trimmed", {"NODELIST3D_1   C:\\X.999  "}, "C:\\X.999", "", "", "NUL"},
+      {"no space: the whole line is the value", {"LOGFILE=C:\\KONV.LOG"}, "", "", "", "LOGFILE=C:\\KONV.LOG"},
+      {"first twelve bytes decide", {"NODELIST3D_12 X"}, "X", "", "", "NUL"},
+      {"leading space matches nothing", {" NODELIST3D_1 X"}, "", "", "", "NUL"},
+      {"key alone is ignored", {"ZONE_1 DETECT", "ZONE_1"}, "", "DETECT", "", "NUL"},
+      {"key and a space sets empty", {"ZONE_1 DETECT", "ZONE_1 "}, "", "", "", "NUL"},
+      {"comments upper-cased", {"COMMENTS_1 yes"}, "", "", "YES", "NUL"},
+      {"later line replaces", {"ZONE_1 1", "zone_1 2"}, "", "2", "", "NUL"},
+      {"log of spaces only is empty", {"LOGFILE    "}, "", "", "", ""},
+      {"value after the first space only", {"ZONE_1 2 3"}, "", "2 3", "", "NUL"},
+      {"other slots and keys untouched", {"ZONE_2 5", "NODELIST3D_X Y", "; comment", ""}, "", "", "", "NUL"},
+      {"binary bytes kept", {std::string("ZONE_1 \x01\xFF\x1A", 10)}, "", "\x01\xFF\x1A", "", "NUL"},
+  };
+  for (const SettingCase& c : cases) {
+    RunSettings settings;
+    for (const std::string& line : c.lines) applySettingLine(settings, BoundedText(line));
+    normaliseSettings(settings);
+    ListSlot& slot = slotOf(settings, 1);
+    EXPECT_EQ(slot.inputName.view(), c.input1) << c.label;
+    EXPECT_EQ(slot.zone.view(), c.zone1) << c.label;
+    EXPECT_EQ(slot.comments.view(), c.comments1) << c.label;
+    EXPECT_EQ(settings.logName.view(), c.logName) << c.label;
+  }
+}
+
+TEST(Settings, EverySlotHasItsFourKeys) {
+  RunSettings settings;
+  for (int n = 1; n <= kSlotCount; ++n) {
+    std::string digit = std::to_string(n);
+    applySettingLine(settings, BoundedText("NODELIST3D_" + digit + " in" + digit));
+    applySettingLine(settings, BoundedText("NODELIST4D_" + digit + " out" + digit));
+    applySettingLine(settings, BoundedText("ZONE_" + digit + " " + digit));
+    applySettingLine(settings, BoundedText("COMMENTS_" + digit + " yes"));
+  }
+  normaliseSettings(settings);
+  for (int n = 1; n <= kSlotCount; ++n) {
+    std::string digit = std::to_string(n);
+    ListSlot& slot = slotOf(settings, n);
+    EXPECT_EQ(slot.inputName.view(), "IN" + digit);
+    EXPECT_EQ(slot.outputName.view(), "OUT" + digit);
+    EXPECT_EQ(slot.zone.view(), digit);
+    EXPECT_EQ(slot.comments.view(), "YES");
+    EXPECT_EQ(slot.inputSize, 0);
+  }
+}
+
+}  // namespace
