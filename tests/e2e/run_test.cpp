@@ -1,0 +1,195 @@
+// Runs the real brax in scratch folders and checks the lists, times, log
+// and messages it leaves behind.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "scratch_folder.h"
+
+namespace {
+
+const std::string kList3d =
+    ";A Testliste\r\n"
+    "Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n"
+    "Region,24,Region_24,Bonn,x,-Unpublished-,300,\r\n"
+    "Host,999,2:250/300,Bonn,Boss_Name,-Unpublished-,300,\r\n"
+    ",1,Point_Eins,Bonn,Point_Eins,-Unpublished-,300,\r\n"
+    "Hold,2,Point_Zwei,Bonn,Point_Zwei,-Unpublished-,300,\r\n"
+    "\x1A";
+const std::string kList4dNoComments =
+    "Boss,2:250/300\r\n"
+    ",1,Point_Eins,Bonn,Point_Eins,-Unpublished-,300,\r\n"
+    "Hold,2,Point_Zwei,Bonn,Point_Zwei,-Unpublished-,300,\r\n"
+    "\x1A";
+
+// 2024-05-06 around 10:00 UTC, odd second plus a fraction.
+constexpr long long kInputSeconds = 1714989603;
+constexpr long kInputNanos = 700000000;
+
+class RunTest : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = makeScratchDir(); }
+  void TearDown() override { removeTree(dir_); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void config(const std::string& text) { writeFile(path("BRAX.CFG"), text); }
+  RunResult run() { return runBrax(dir_); }
+
+  std::string dir_;
+};
+
+TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\n");
+  writeFile(path("in.lst"), kList3d);
+  setModificationTime(path("in.lst"), kInputSeconds, kInputNanos);
+
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+  FileTime out = modificationTime(path("OUT.LST"));
+  EXPECT_EQ(out.seconds, kInputSeconds - 1);  // floored to the 2-second step
+  EXPECT_EQ(out.nanos, 0);
+  EXPECT_NE(result.output.find("  * Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("  > Programm beendet."), std::string::npos);
+  EXPECT_EQ(readFile(path("in.lst")), kList3d);
+}
+
+TEST_F(RunTest, CommentsKeptWhenAsked) {
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\ncomments_1 yes\n");
+  writeFile(path("in.lst"), kList3d);
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(readFile(path("OUT.LST")),
+            ";A Testliste\r\n"
+            ";S Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n"
+            ";S Region,24,Region_24,Bonn,x,-Unpublished-,300,\r\n" +
+                kList4dNoComments);
+}
+
+TEST_F(RunTest, SecondRunSkipsUntilTheInputChanges) {
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  writeFile(path("in.lst"), kList3d);
+  setModificationTime(path("in.lst"), kInputSeconds, kInputNanos);
+  ASSERT_EQ(run().status, 0);
+  writeFile(path("OUT.LST"), "kept");  // a skipped slot must not touch the output
+  setModificationTime(path("OUT.LST"), kInputSeconds - 1, 0);
+
+  RunResult second = run();
+  EXPECT_EQ(second.status, 0);
+  EXPECT_NE(second.output.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos)
+      << second.output;
+  EXPECT_EQ(readFile(path("OUT.LST")), "kept");
+
+  setModificationTime(path("in.lst"), kInputSeconds + 100, 0);
+  RunResult third = run();
+  EXPECT_NE(third.output.find("zu 100.0% bearbeitet."), std::string::npos) << third.output;
+  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+}
+
+TEST_F(RunTest, AnOlderOutputIsCreatedAnewNotAppended) {
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 2\n");
+  writeFile(path("in.lst"), kList3d);
+  writeFile(path("OUT.LST"), std::string(5000, 'x'));
+  setModificationTime(path("OUT.LST"), kInputSeconds - 3600, 0);
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+}
+
+TEST_F(RunTest, InputWithoutValidTimeIsConverted) {
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 2\n");
+  writeFile(path("in.lst"), kList3d);
+  setModificationTime(path("in.lst"), 0, 0);  // 1970: no DOS time
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+}
+
+TEST_F(RunTest, EmptyInputGivesOneEmptyLine) {
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  writeFile(path("in.lst"), "");
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readFile(path("OUT.LST")), "\r\n\x1A");
+  EXPECT_NE(result.output.find("zu 100.0% bearbeitet."), std::string::npos);
+}
+
+struct SlotProblem {
+  const char* label;
+  const char* config;
+  const char* message;
+};
+
+TEST_F(RunTest, SlotProblemsAreReportedAndTheRunGoesOn) {
+  const SlotProblem cases[] = {
+      {"output named like its input", "NODELIST3D_1 in.lst\nNODELIST4D_1 IN.LST\n",
+       "  ! Datei #1 IN.LST kann nicht erzeugt werden."},
+      {"empty output name", "NODELIST3D_1 in.lst\n", "  ! Datei #1  kann nicht erzeugt werden."},
+      {"missing input", "NODELIST3D_1 gone.lst\nNODELIST4D_1 out.lst\n", "  ? Datei #1 GONE.LST nicht gefunden."},
+      {"missing output directory", "NODELIST3D_1 in.lst\nNODELIST4D_1 nodir/out.lst\n",
+       "  ! Datei #1 NODIR/OUT.LST kann nicht erzeugt werden."},
+  };
+  for (const SlotProblem& c : cases) {
+    config(std::string(c.config) + "NODELIST3D_2 in2.lst\nNODELIST4D_2 out2.lst\n");
+    writeFile(path("in.lst"), kList3d);
+    writeFile(path("in2.lst"), kList3d);
+    removeFile(path("OUT2.LST"));
+    RunResult result = run();
+    EXPECT_EQ(result.status, 0) << c.label;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << c.label << "\n" << result.output;
+    EXPECT_EQ(readFile(path("in.lst")), kList3d) << c.label;
+    EXPECT_EQ(readFile(path("OUT2.LST")), kList4dNoComments) << c.label;
+  }
+}
+
+TEST_F(RunTest, DayNumberResolution) {
+  config("NODELIST3D_1 pnt24.999\nNODELIST4D_1 out1.lst\nNODELIST3D_2 none.999\nNODELIST4D_2 out2.lst\n");
+  writeFile(path("pnt24.001"), "old\r\n");
+  writeFile(path("PNT24.120"), "mid\r\n");
+  writeFile(path("pnt24.365"), "last\r\n");
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readFile(path("OUT1.LST")), "last\r\n\x1A");
+  EXPECT_NE(result.output.find("  * Datei #1 PNT24.365 zu 100.0% bearbeitet."), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("  ? Datei #2 NONE.000 nicht gefunden."), std::string::npos);
+  EXPECT_NE(result.output.find("  > lese Konfiguration [***"), std::string::npos);
+}
+
+TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("  ? Konfigurationsdatei BRAX.CFG nicht gefunden."), std::string::npos);
+  EXPECT_NE(result.output.find("  > Programm beendet."), std::string::npos);
+}
+
+TEST_F(RunTest, LogEntriesAppendOverRuns) {
+  config("LOGFILE run.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nNODELIST3D_2 gone.lst\n");
+  writeFile(path("in.lst"), kList3d);
+  ASSERT_EQ(run().status, 0);
+  ASSERT_EQ(run().status, 0);
+  std::string log = readFile(path("RUN.LOG"));
+  const std::string stamp = " \\d\\d (Jan|Feb|Mar|Apr|Mai|Jun|Jul|Aug|Sep|Okt|Nov|Dez) \\d\\d:\\d\\d:\\d\\d BRAX ";
+  const std::string first =
+      "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" +
+      "\\*" + stamp + "Datei #1 IN\\.LST zu 100\\.0% bearbeitet\\.\r\n" +
+      "\\?" + stamp + "Datei #2 GONE\\.LST nicht gefunden\\.\r\n" +
+      ">" + stamp + "Ende, Quorvatel v0\\.16-Win32 FREEWARE\r\n";
+  const std::string second =
+      "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" +
+      "\\*" + stamp + "Datei #1 IN\\.LST war bereits bearbeitet\\.\r\n" +
+      "\\?" + stamp + "Datei #2 GONE\\.LST nicht gefunden\\.\r\n" +
+      ">" + stamp + "Ende, Quorvatel v0\\.16-Win32 FREEWARE\r\n";
+  EXPECT_TRUE(std::regex_match(log, std::regex(first + second))) << log;
+}
+
+TEST_F(RunTest, LogInMissingDirectoryFallsBackToTheNullDevice) {
+  config("LOGFILE nodir/run.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  writeFile(path("in.lst"), kList3d);
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("  ! Protokolldatei NODIR/RUN.LOG kann nicht erzeugt werden."), std::string::npos)
+      << result.output;
+  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+}
+
+}  // namespace
