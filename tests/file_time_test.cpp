@@ -186,7 +186,7 @@ TEST_F(FileTimes, TwoSecondStepsAndTheYearWindow) {
   EXPECT_EQ(timeAt(fixedLocal(1980, 1, 1, 0, 0, 0), 0), 0x00210000u) << "first second of 1980";
   EXPECT_EQ(timeAt(fixedLocal(2107, 12, 31, 23, 59, 59), 999'999'999), 0xFF9FBF7Du) << "last of 2107";
   EXPECT_EQ(timeAt(fixedLocal(2108, 1, 1, 0, 0, 0), 0), 0u) << "first second of 2108";
-  EXPECT_EQ(timeAt(fixedLocal(2500, 6, 1, 0, 0, 0), 0), 0u) << "far future";
+  EXPECT_EQ(timeAt(fixedLocal(2200, 6, 1, 0, 0, 0), 0), 0u) << "year 2200";
   EXPECT_EQ(timeAt(-86400, 0), 0u) << "before 1970";
 }
 
@@ -316,22 +316,29 @@ TEST(Clock, FieldsOfABrokenDownTime) {
 }
 
 TEST(Clock, RealClockAgreesWithTheSystem) {
-  std::time_t before = std::time(nullptr);
-  LocalDate date = currentDate();
-  LocalTime time = currentTime();
-  std::tm local{};
-  localtime_r(&before, &local);
-  EXPECT_EQ(date.year, local.tm_year + 1900);
-  EXPECT_EQ(date.month, local.tm_mon + 1);
-  EXPECT_EQ(date.dayOfWeek, local.tm_wday);
-  EXPECT_LE(time.hour, 23);
-  EXPECT_LE(time.minute, 59);
-  EXPECT_LE(time.second, 60);
-  EXPECT_LE(time.hundredths, 99);
-  int readSeconds = time.hour * 3600 + time.minute * 60 + time.second;
-  int systemSeconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  int apart = readSeconds - systemSeconds;
-  EXPECT_TRUE(apart >= 0 && apart <= 2) << "or a midnight passed";
+  // Read between two readings of the system clock; retried if a midnight
+  // falls between them.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::time_t before = std::time(nullptr);
+    LocalDate date = currentDate();
+    LocalTime time = currentTime();
+    std::time_t after = std::time(nullptr);
+    std::tm first{};
+    std::tm last{};
+    localtime_r(&before, &first);
+    localtime_r(&after, &last);
+    if (first.tm_mday != last.tm_mday) continue;
+    EXPECT_EQ(date.year, first.tm_year + 1900);
+    EXPECT_EQ(date.month, first.tm_mon + 1);
+    EXPECT_EQ(date.day, first.tm_mday);
+    EXPECT_EQ(date.dayOfWeek, first.tm_wday);
+    EXPECT_LE(time.hundredths, 99);
+    int read = time.hour * 3600 + time.minute * 60 + time.second;
+    EXPECT_GE(read, first.tm_hour * 3600 + first.tm_min * 60 + first.tm_sec);
+    EXPECT_LE(read, last.tm_hour * 3600 + last.tm_min * 60 + last.tm_sec);
+    return;
+  }
+  FAIL() << "the day changed on every attempt";
 }
 
 // --- program path and splitPath -----------------------------------------------
