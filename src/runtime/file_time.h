@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "convert/bounded_text.h"
 #include "runtime/text_file.h"
@@ -45,3 +46,36 @@ struct SplitPath {
   BoundedText extension;  // from the last '.', the '.' included
 };
 SplitPath splitPath(const BoundedText& path);
+
+// --- pure parts, shared by the platform files and the tests ---------------
+
+// A broken-down local date and time of day, fields counted as written
+// (month 1-12, day 1-31, hour 0-23, minute 0-59, second 0-59).
+struct CivilTime {
+  int year;
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+
+// Packs into the DOS form; an odd second counts as the even one below.
+// 0 when the year lies outside 1980-2107 or the fields form no valid date
+// and time of day.
+DosFileTime packDosTime(const CivilTime& time);
+
+// Unpacks a DOS value; false (and *time untouched) when its fields form no
+// valid date and time of day, 0 among them.
+bool unpackDosTime(DosFileTime value, CivilTime* time);
+
+// The clock fields of a broken-down local time (std::tm as localtime_r
+// gives it) and the nanoseconds of the same reading; hundredths are cut,
+// not rounded.
+LocalDate localDateOf(const std::tm& local);
+LocalTime localTimeOf(const std::tm& local, long nanoseconds);
+
+// splitPath with the drive rule ("C:" starts the directory) on or off;
+// splitPath passes pathsHaveDrives(), which the platform file answers.
+SplitPath splitPathWith(const BoundedText& path, bool driveRule);
+bool pathsHaveDrives();

@@ -1,0 +1,108 @@
+// File times, the clock and the program path on POSIX.
+//
+// File times use the local offset in force now (tm_gmtoff of the present
+// moment), applied alike to every time whatever its season: UTC + offset,
+// broken down as if it were UTC. Setting goes back the same way, so a value
+// that was set is read back unchanged across daylight saving, and times in
+// the skipped or repeated hour of a change need no guessing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "runtime/file_time.h"
+#include "runtime/file_time_posix.h"
+
+namespace {
+
+// Seconds east of UTC in force now; false when the zone cannot be read.
+bool offsetNow(std::int64_t* offset) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return false;
+  *offset = local.tm_gmtoff;
+  return true;
+}
+
+// Times are taken only from and given only to regular files: a device's
+// times belong to the whole system (touching /dev/null would change it for
+// every user), and Windows refuses them too.
+bool isRegularFile(int descriptor, struct stat* status) {
+  return fstat(descriptor, status) == 0 && S_ISREG(status->st_mode);
+}
+
+// UTC seconds a little beyond 1980-2107 on either side, wider than any zone
+// offset: keeps the sum with the offset far from overflow.
+constexpr std::int64_t kEarliestSeconds = 315532800 - 3 * 86400;   // 1980-01-01 less 3 days
+constexpr std::int64_t kLatestSeconds = 4354819200 + 3 * 86400;    // 2108-01-01 and 3 days
+
+BoundedText programPathText;
+
+}  // namespace
+
+DosFileTime getFileTime(const TextFile& file) {
+  struct stat status {};
+  std::int64_t offset = 0;
+  if (!isRegularFile(static_cast<int>(file.handle), &status) || !offsetNow(&offset)) return 0;
+  std::int64_t utc = status.st_mtim.tv_sec;  // whole seconds: the fraction is dropped here
+  if (utc < kEarliestSeconds || utc > kLatestSeconds) return 0;
+  std::time_t local = static_cast<std::time_t>(utc + offset);
+  std::tm fields{};
+  if (gmtime_r(&local, &fields) == nullptr) return 0;
+  return packDosTime({fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                      fields.tm_min, fields.tm_sec});
+}
+
+void setFileTime(const TextFile& file, DosFileTime time) {
+  CivilTime local{};
+  struct stat status {};
+  std::int64_t offset = 0;
+  if (!unpackDosTime(time, &local) || !isRegularFile(static_cast<int>(file.handle), &status) ||
+      !offsetNow(&offset)) {
+    return;
+  }
+  std::tm fields{};
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
+  fields.tm_sec = local.second;
+  std::timespec times[2]{};
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays as it is
+  times[1].tv_sec = static_cast<std::time_t>(timegm(&fields) - offset);
+  futimens(static_cast<int>(file.handle), times);
+}
+
+LocalDate currentDate() {
+  std::timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return localDateOf(local);
+}
+
+LocalTime currentTime() {
+  std::timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return localTimeOf(local, now.tv_nsec);
+}
+
+BoundedText linkTarget(const char* link) {
+  char bytes[BoundedText::kCapacity];
+  ssize_t count = readlink(link, bytes, sizeof bytes);  // a longer target comes back cut
+  BoundedText target;
+  if (count > 0) target.assign(bytes, static_cast<std::size_t>(count));
+  return target;
+}
+
+void captureProgramPath() { programPathText = linkTarget("/proc/self/exe"); }
+
+BoundedText programPath() { return programPathText; }
+
+// ':' is an ordinary byte in POSIX names; there are no drive letters.
+bool pathsHaveDrives() { return false; }
