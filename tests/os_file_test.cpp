@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,4 +250,26 @@ TEST(OsFile, StandardHandlesAreNeverClosed) {
     os::closeFile(descriptor);
     EXPECT_EQ(::fcntl(descriptor, F_GETFD) != -1, wasOpen) << descriptor;
   }
+}
+
+TEST(OsFile, AFileNeverGetsAStandardHandleNumber) {
+  // In a child whose standard input is closed, the next descriptor would be
+  // 0, which closeFile keeps open: the file would stay held.
+  ScratchDir dir;
+  writeWholeFile(dir / "list.txt", "x");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(STDIN_FILENO);
+    os::Handle handle = os::kNoHandle;
+    if (os::openFile((dir / "list.txt").c_str(), os::OpenMode::read, &handle) != 0) ::_exit(1);
+    if (handle <= 2) ::_exit(2);
+    os::closeFile(handle);
+    if (openOnly(dir / "list.txt", os::OpenMode::read) != 0) ::_exit(3);
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -135,6 +135,17 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return codeFromErrno(errno, path);
 
+  // A process started with a standard stream closed gets that number back
+  // here; closeFile never releases 0 to 2, so the file (and its lock) would
+  // stay held for good. Such a descriptor moves up.
+  if (descriptor <= STDERR_FILENO) {
+    int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int failure = errno;
+    discard(descriptor);
+    if (moved < 0) return codeFromErrno(failure);
+    descriptor = moved;
+  }
+
   int status = ::fcntl(descriptor, F_GETFL);
   if (status != -1) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
 
