@@ -50,7 +50,8 @@ TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
   FileTime out = modificationTime(path("OUT.LST"));
   EXPECT_EQ(out.seconds, kInputSeconds - 1);  // floored to the 2-second step
   EXPECT_EQ(out.nanos, 0);
-  EXPECT_NE(result.output.find("  * Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << result.output;
+  // The final 0x1A is not counted: the last figure stays below 100%.
+  EXPECT_NE(result.output.find("  * Datei #1 IN.LST zu  99.6% bearbeitet."), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("  > Programm beendet."), std::string::npos);
   EXPECT_EQ(readFile(path("in.lst")), kList3d);
 }
@@ -82,7 +83,7 @@ TEST_F(RunTest, SecondRunSkipsUntilTheInputChanges) {
 
   setModificationTime(path("in.lst"), kInputSeconds + 100, 0);
   RunResult third = run();
-  EXPECT_NE(third.output.find("zu 100.0% bearbeitet."), std::string::npos) << third.output;
+  EXPECT_NE(third.output.find("zu  99.6% bearbeitet."), std::string::npos) << third.output;
   EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
 }
 
