@@ -38,6 +38,7 @@ struct ByteRuleCase {
 const std::string kConfigLine = "  > lese Konfiguration [...........]";
 
 TEST(ScreenModel, ByteRuleWrapScrollAndCursor) {
+  // clang-format off
   const ByteRuleCase cases[] = {
       {"line end on the bottom row scrolls; cursorRow-1 names the line", 10, 3, 1, 3,
        [](ScreenModel& s) {
@@ -95,6 +96,7 @@ TEST(ScreenModel, ByteRuleWrapScrollAndCursor) {
       {"many line feeds scroll everything away", 5, 3, 1, 1,
        [](ScreenModel& s) { put(s, "a\r\nb\r\nc\n\n\n\n"); }, {"", "", ""}, 2, 3},
   };
+  // clang-format on
   for (const ByteRuleCase& c : cases) {
     SCOPED_TRACE(c.label);
     ScreenModel screen;

@@ -80,9 +80,9 @@ struct TerminalCase {
 
 const TerminalCase kTerminalCases[] = {
     {"progress line rewritten 1000 times in place",
-     {"w:  > Start\\r\\n", "w:  * Datei #1 C:\\\\FIDO\\\\PNT24.123 zu {n} bearbeitet.\\r\\n", "rep:100", "rep:10",
-      "m:1,r-1", "w:  * Datei #1 C:\\\\FIDO\\\\PNT24.123 zu {n} bearbeitet.\\r\\n", "end", "sleep:2", "end",
-      "w:  > Programm beendet.\\r\\n"}},
+     {"w:  > Start\\r\\n", "w:  * Datei #1 C:\\\\FIDO\\\\PNT24.123 zu {n} bearbeitet.\\r\\n", "rep:100",
+      "rep:10", "m:1,r-1", "w:  * Datei #1 C:\\\\FIDO\\\\PNT24.123 zu {n} bearbeitet.\\r\\n", "end",
+      "sleep:2", "end", "w:  > Programm beendet.\\r\\n"}},
     {"configuration dots turned into stars",
      {"w:  > lese Konfiguration [...........]", "m:c-12,r", "rep:11", "w:*", "sleep:10", "end", "w:\\r\\n",
       "w:  > fertig\\r\\n"}},
@@ -94,8 +94,8 @@ const TerminalCase kTerminalCases[] = {
       "w:  > danach"}},
     {"lines as wide as the window and longer, at the bottom, and scrolling",
      {"w:" + std::string(80, '=') + "\\r\\n", "w:" + std::string(170, '-') + "\\r\\n", "rep:40",
-      "w:Zeile {n}\\r\\n", "end", "w:" + std::string(80, '#'), "sleep:40", "w:" + std::string(80, '+') + "\\r\\n",
-      "w:ende"}},
+      "w:Zeile {n}\\r\\n", "end", "w:" + std::string(80, '#'), "sleep:40",
+      "w:" + std::string(80, '+') + "\\r\\n", "w:ende"}},
 };
 
 // Every case on a terminal that turns LF into CR LF, and on one that does
@@ -146,10 +146,17 @@ TEST(ConsoleTerminal, ScrolledRowsAreFinal) {
 TEST(ConsoleTerminal, HighBytesShiftNothingBeyondTheirRow) {
   ScratchDir scratch("console");
   TmuxTerminal terminal(scratch, kWidth, kHeight);
-  std::vector<std::string> script = {
-      "w:  * Datei \\xe4\\xf6\\xfc\\x9b2J\\xc3\\xa4.NDL zu {n}\\r\\n", "rep:30", "m:1,r-1",
-      "w:  * Datei \\xe4\\xf6\\xfc\\x9b2J\\xc3\\xa4.NDL zu {n}\\r\\n", "sleep:3", "end",
-      "sleep:40", "w:\\xe4\\xe4\\xe4Y", "sleep:40", "w:Z\\r\\n", "w:  > danach"};
+  std::vector<std::string> script = {"w:  * Datei \\xe4\\xf6\\xfc\\x9b2J\\xc3\\xa4.NDL zu {n}\\r\\n",
+                                     "rep:30",
+                                     "m:1,r-1",
+                                     "w:  * Datei \\xe4\\xf6\\xfc\\x9b2J\\xc3\\xa4.NDL zu {n}\\r\\n",
+                                     "sleep:3",
+                                     "end",
+                                     "sleep:40",
+                                     "w:\\xe4\\xe4\\xe4Y",
+                                     "sleep:40",
+                                     "w:Z\\r\\n",
+                                     "w:  > danach"};
   ASSERT_EQ(terminal.run(kToBottom + probeCommand(script, scratch.file("model"))), 0);
   PaneScreen pane = terminal.screen();
   EXPECT_EQ(pane.rows[kHeight - 3], "  * Datei 2J\xc3\xa4.NDL zu 31");
@@ -165,11 +172,20 @@ TEST(ConsoleTerminal, HighBytesShiftNothingBeyondTheirRow) {
 TEST(ConsoleTerminal, StartAwayFromTheBottomKeepsTextRight) {
   ScratchDir scratch("console");
   TmuxTerminal terminal(scratch, kWidth, kHeight);
-  std::vector<std::string> script = {
-      "w:  > Start\\r\\n",  "w:  > lese Konfiguration [...........]", "m:c-12,r",          "rep:11",
-      "w:*",                "sleep:5",                                 "end",               "w:\\r\\n",
-      "w:  * {n}%\\r\\n",   "rep:200",                                 "m:1,r-1",           "w:  * {n}%\\r\\n",
-      "end",                "w:  > Ende\\r\\n"};
+  std::vector<std::string> script = {"w:  > Start\\r\\n",
+                                     "w:  > lese Konfiguration [...........]",
+                                     "m:c-12,r",
+                                     "rep:11",
+                                     "w:*",
+                                     "sleep:5",
+                                     "end",
+                                     "w:\\r\\n",
+                                     "w:  * {n}%\\r\\n",
+                                     "rep:200",
+                                     "m:1,r-1",
+                                     "w:  * {n}%\\r\\n",
+                                     "end",
+                                     "w:  > Ende\\r\\n"};
   ASSERT_EQ(terminal.run(probeCommand(script, scratch.file("model"))), 0);
   PaneScreen pane = terminal.screen();
   EXPECT_EQ(pane.rows[0], "  > Start");
@@ -247,9 +263,9 @@ TEST(ConsoleTranscript, CursorRowWrittenOnlyWhenItHoldsText) {
 // A reader that goes away early must not end the run: console writes never
 // fail.
 TEST(ConsoleTranscript, ReaderGoneDoesNotEndTheRun) {
-  std::string command =
-      "{ " + withoutTerminal({"rep:50000", "w:Zeile {n} ........................\\r\\n", "end"}) +
-      "; echo \"status $?\" >&2; } | head -c 1";
+  std::string command = "{ " +
+                        withoutTerminal({"rep:50000", "w:Zeile {n} ........................\\r\\n", "end"}) +
+                        "; echo \"status $?\" >&2; } | head -c 1";
   e2e::CommandResult result = e2e::runCommand(command);
   EXPECT_EQ(result.out, "Z");
   EXPECT_EQ(result.err, "status 0\n");

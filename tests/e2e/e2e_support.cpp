@@ -24,14 +24,16 @@ void sleepMs(long ms) {
 }
 
 std::string tmux(const std::string& socket, const std::string& arguments) {
-  return "tmux -f /dev/null -S " + shellQuote(socket) + " " + arguments;
+  // A server of our own even when the tests run inside another tmux.
+  return "env -u TMUX tmux -f /dev/null -S " + shellQuote(socket) + " " + arguments;
 }
 
 }  // namespace
 
 ScratchDir::ScratchDir(const std::string& tag) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/brax-" + tag + "-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/brax-" + tag + "-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) != nullptr) path_ = name.data();
@@ -184,7 +186,8 @@ PaneScreen TmuxTerminal::screen() const {
   PaneScreen pane;
   pane.rows = trimmedRows(runCommand(tmux(socket_, "capture-pane -p -t brax")).out);
   while (static_cast<int>(pane.rows.size()) < height_) pane.rows.emplace_back();
-  std::istringstream cursor(runCommand(tmux(socket_, "display-message -p -t brax '#{cursor_x} #{cursor_y}'")).out);
+  std::istringstream cursor(
+      runCommand(tmux(socket_, "display-message -p -t brax '#{cursor_x} #{cursor_y}'")).out);
   cursor >> pane.cursorColumn >> pane.cursorRow;
   ++pane.cursorColumn;
   ++pane.cursorRow;

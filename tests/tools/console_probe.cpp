@@ -40,16 +40,28 @@ std::string unescape(const std::string& text) {
     }
     char e = text[++i];
     switch (e) {
-      case 'r': bytes += '\r'; break;
-      case 'n': bytes += '\n'; break;
-      case 't': bytes += '\t'; break;
-      case 'a': bytes += '\a'; break;
-      case 'b': bytes += '\b'; break;
+      case 'r':
+        bytes += '\r';
+        break;
+      case 'n':
+        bytes += '\n';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case 'a':
+        bytes += '\a';
+        break;
+      case 'b':
+        bytes += '\b';
+        break;
       case 'x':
         bytes += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
         i += 2;
         break;
-      default: bytes += e; break;
+      default:
+        bytes += e;
+        break;
     }
   }
   return bytes;
@@ -61,7 +73,8 @@ void writeBytes(std::string bytes) {
   // In pieces no larger than consoleOut's buffer, as the console write gets them.
   for (std::size_t at = 0; at < bytes.size(); at += TextFile::kBufferSize) {
     std::size_t part = std::min<std::size_t>(TextFile::kBufferSize, bytes.size() - at);
-    consoleWriteBytes(reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<std::int32_t>(part));
+    consoleWriteBytes(reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                      static_cast<std::int32_t>(part));
   }
 }
 
