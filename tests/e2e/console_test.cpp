@@ -2,14 +2,12 @@
 // transcript, driven through console_probe: what the terminal finally shows
 // must be what the screen model holds.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
-#include "runtime/text_file.h"
 
 namespace {
 
@@ -271,27 +269,10 @@ TEST(ConsoleTranscript, ReaderGoneDoesNotEndTheRun) {
   EXPECT_EQ(result.err, "status 0\n");
 }
 
-// Text files that really write (the console's error message goes through
-// one); false while that module is still a stand-in.
-bool textFilesWrite() {
-  int ends[2];
-  if (pipe(ends) != 0) return false;
-  TextFile probe;
-  bindOpenHandle(probe, ends[1], FileMode::writing, writeBufferToHandle, true);
-  writeText(probe, "x");
-  endLine(probe);
-  close(ends[1]);
-  char byte = 0;
-  bool wrote = read(ends[0], &byte, 1) == 1;
-  close(ends[0]);
-  return wrote;
-}
-
 TEST(ConsoleMissing, NoTerminalAndNoStandardOutputEndsWithStatus1) {
   e2e::CommandResult result = e2e::runCommand(withoutTerminal({"w:never shown\\r\\n"}) + " >&-");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  if (!textFilesWrite()) GTEST_SKIP() << "text files do not write yet; the message cannot be checked";
   EXPECT_EQ(result.err, "No way to get the console handle\r\n");
 }
 
