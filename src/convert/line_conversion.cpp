@@ -9,6 +9,17 @@ bool zoneStillOpen(const BoundedText& zone) {
   return zone.empty() || zone.view() == "0" || zone.view() == "DETECT";
 }
 
+// Field 1 of the record, the keyword, compared in any letter case.
+bool keywordIs(std::string_view field1, std::string_view upperKeyword) {
+  if (field1.size() != upperKeyword.size()) return false;
+  for (std::size_t i = 0; i < field1.size(); ++i) {
+    char byte = field1[i];
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 0x20);
+    if (byte != upperKeyword[i]) return false;
+  }
+  return true;
+}
+
 BoundedText commentedOut(const BoundedText& line) {
   return BoundedText(";S ") + line.view();
 }
@@ -24,15 +35,17 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
   // The line end counts as two bytes, whatever the input used.
   state.bytesRead = checkedAdd(state.bytesRead, checkedAdd(line.length(), 2));
 
-  BoundedText keyword = upperAscii(commaField(line, 1));
-  if (keyword.view() == "ZONE") {
+  // Field 1 exists only when a comma closes it.
+  std::size_t comma = line.view().find(',');
+  std::string_view keyword = comma == std::string_view::npos ? std::string_view() : line.view().substr(0, comma);
+  if (keywordIs(keyword, "ZONE")) {
     // A later Zone record, once the zone is fixed, stays a comment too and
     // leaves the zone alone.
     if (zoneStillOpen(state.currentZone)) state.currentZone = commaField(line, 2);
     state.outputLine = commentedOut(line);
-  } else if (keyword.view() == "REGION") {
+  } else if (keywordIs(keyword, "REGION")) {
     state.outputLine = commentedOut(line);
-  } else if (keyword.view() == "HOST") {
+  } else if (keywordIs(keyword, "HOST")) {
     state.outputLine = BoundedText("Boss,") + state.currentZone.view() + ":" +
                        netNodeOf(commaField(line, 3)).view();
   } else {

@@ -86,15 +86,44 @@ long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize) {
   return share * 100.0L;
 }
 
+namespace {
+
+// The progress line last written for the current list, and whether writing
+// it left the cursor where it started: then writing the same figure again
+// would put the same bytes into the same cells and leave the cursor where it
+// is, so it can be left out. A line as wide as the window moves down with
+// every rewrite and is never left out.
+struct LastProgress {
+  BoundedText figure;
+  int column = 0;
+  int row = 0;
+  bool inPlace = false;
+} lastProgress;
+
+}  // namespace
+
+void startProgressLine() { lastProgress.inPlace = false; }
+
 void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize) {
+  BoundedText figure = realText(progressPercent(bytesRead, inputSize), 1);
+  int column = cursorColumn();
+  int row = cursorRow();
+  if (lastProgress.inPlace && column == lastProgress.column && row == lastProgress.row &&
+      figure == lastProgress.figure) {
+    return;
+  }
   writeText(consoleOut, "  * ");
   writeSlotText(consoleOut, slot, input, " zu ");
-  writeReal(consoleOut, progressPercent(bytesRead, inputSize), 5, 1);
+  writeText(consoleOut, figure, 5);  // the figure as writeReal with width 5 gives it
   writeText(consoleOut, "% bearbeitet.");
   endLine(consoleOut);
   checkIo();
   // Back onto the line just written, so the next one overwrites it.
   moveCursor(1, cursorRow() - 1);
+  lastProgress.figure = figure;
+  lastProgress.column = column;
+  lastProgress.row = row;
+  lastProgress.inPlace = cursorColumn() == column && cursorRow() == row;
 }
 
 void writeEndText() {

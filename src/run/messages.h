@@ -15,6 +15,8 @@ void writeConfigurationReading();
 void writeProgressMark(bool endOfLine);
 void writeConfigurationMissing();
 // The progress line of a list being converted, rewritten in place.
+// startProgressLine comes before the first line of each list.
+void startProgressLine();
 void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize);
 // The figure of the progress line; an empty list counts as done.
 long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize);

@@ -26,6 +26,7 @@ void closeChecked(TextFile& file) {
 // test comes after each line, so even an empty list yields one line.
 void convertList(RunState& run, int number, const ListSlot& slot) {
   startList(run.conversion, slot.zone);
+  startProgressLine();
   BoundedText line;
   bool done = false;
   while (!done) {

@@ -21,12 +21,15 @@ void scrollUp(ScreenModel& screen) {
   if (screen.scrolledRows < INT32_MAX) ++screen.scrolledRows;
 }
 
-void putCell(ScreenModel& screen, unsigned char byte) {
-  rowCells(screen, screen.row)[screen.column - 1] = byte;
+bool isCellByte(unsigned char byte) { return byte != 0x07 && byte != 0x08 && byte != 0x0A && byte != 0x0D; }
+
+// Writes a run of cell bytes that ends at the row's end at the latest.
+void putCells(ScreenModel& screen, const unsigned char* bytes, std::int32_t count) {
+  std::memcpy(rowCells(screen, screen.row) + (screen.column - 1), bytes, static_cast<std::size_t>(count));
   RowSpan& span = screen.changed[static_cast<std::size_t>(screen.row - 1)];
   if (screen.column < span.first) span.first = screen.column;
-  if (screen.column > span.last) span.last = screen.column;
-  ++screen.column;
+  if (screen.column + count - 1 > span.last) span.last = screen.column + count - 1;
+  screen.column += count;
 }
 
 }  // namespace
@@ -57,9 +60,16 @@ void writeScreenBytes(ScreenModel& screen, const unsigned char* bytes, std::int3
       case 0x0D:
         screen.column = 1;
         break;
-      default:
-        putCell(screen, bytes[i]);
+      default: {
+        // A run of cells up to the row's end goes in one copy; the wrap
+        // below then applies as after its last byte.
+        std::int32_t room = screen.width - screen.column + 1;
+        std::int32_t run = 1;
+        while (run < room && i + run < count && isCellByte(bytes[i + run])) ++run;
+        putCells(screen, bytes + i, run);
+        i += run - 1;
         break;
+      }
     }
     // The cursor leaves the last column as soon as it is written there.
     if (screen.column > screen.width) {
