@@ -1,11 +1,272 @@
-// PLACEHOLDER until the POSIX file layer lands.
+// The file seam on POSIX. Windows semantics the text files rely on are
+// rebuilt here: exclusive opens (flock), "create" that never empties a file
+// someone else holds, directories refused, and the Windows error numbers.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "runtime/os_file.h"
+#include "runtime/path_resolution_posix.h"
+
 namespace os {
-std::uint16_t openFile(const char*, OpenMode, Handle* handle) { *handle = kNoHandle; return 2; }
-std::uint16_t readFile(Handle, void*, std::int32_t, std::int32_t* count) { *count = 0; return 0; }
-std::uint16_t writeFile(Handle, const void*, std::int32_t, std::int32_t* written) { *written = 0; return 0; }
-std::uint16_t seekFile(Handle, std::int64_t, SeekFrom, std::int64_t* position) { *position = 0; return 0; }
-bool isCharacterDevice(Handle) { return false; }
-void closeFile(Handle) {}
-Handle standardHandle(StandardStream stream) { return static_cast<Handle>(stream); }
+namespace {
+
+int descriptorOf(Handle handle) { return static_cast<int>(handle); }
+
+bool parentDirectoryExists(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return true;  // the working directory
+  char parent[kResolvedNameCapacity];
+  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  if (length >= sizeof parent) return false;
+  std::memcpy(parent, path, length);
+  parent[length] = '\0';
+  struct stat status;
+  return ::stat(parent, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The one place where errno becomes the code the text files store. `path`,
+// when given, tells a missing file (2) from a missing directory (3).
+std::uint16_t codeFromErrno(int error, const char* path = nullptr) {
+  switch (error) {
+    case ENOENT:
+      return (path != nullptr && !parentDirectoryExists(path)) ? 3 : 2;
+    case ENOTDIR:
+      return 3;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EWOULDBLOCK:  // a lock held by another open: a sharing violation
+      return 5;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EROFS:
+      return 150;
+    case ENOSPC:
+      return 112;
+    case ENAMETOOLONG:
+      return 206;
+    default:
+      return 162;
+  }
+}
+
+// --- read-ahead -------------------------------------------------------------
+// A regular file opened for reading is read in 64 KiB blocks and the text
+// files' 256-byte refills are served from them. The blocks are a fixed pool;
+// when all are taken a file is simply read as asked.
+constexpr std::int32_t kReadAheadBlockSize = 64 * 1024;
+constexpr int kReadAheadSlots = 4;
+
+struct ReadAhead {
+  std::int32_t next;    // next byte to serve
+  std::int32_t length;  // valid bytes in the block
+  unsigned char block[kReadAheadBlockSize];
+};
+
+int readAheadOwner[kReadAheadSlots] = {-1, -1, -1, -1};
+ReadAhead readAheads[kReadAheadSlots];
+
+ReadAhead* readAheadOf(int descriptor) {
+  for (int i = 0; i < kReadAheadSlots; ++i) {
+    if (readAheadOwner[i] == descriptor) return &readAheads[i];
+  }
+  return nullptr;
+}
+
+void releaseReadAhead(int descriptor) {
+  for (int& owner : readAheadOwner) {
+    if (owner == descriptor) owner = -1;
+  }
+}
+
+void claimReadAhead(int descriptor) {
+  releaseReadAhead(descriptor);  // a stale claim of a reused number
+  for (int i = 0; i < kReadAheadSlots; ++i) {
+    if (readAheadOwner[i] == -1) {
+      readAheadOwner[i] = descriptor;
+      readAheads[i].next = 0;
+      readAheads[i].length = 0;
+      return;
+    }
+  }
+}
+
+std::uint16_t readDirect(int descriptor, void* buffer, std::int32_t capacity, std::int32_t* count) {
+  ssize_t got;
+  do {
+    got = ::read(descriptor, buffer, static_cast<std::size_t>(capacity));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    *count = 0;
+    return codeFromErrno(errno);
+  }
+  *count = static_cast<std::int32_t>(got);
+  return 0;
+}
+
+// Closes a descriptor this seam opened and that is not handed out.
+void discard(int descriptor) { ::close(descriptor); }
+
+}  // namespace
+
+std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
+  *handle = kNoHandle;
+  char path[kResolvedNameCapacity];
+  resolveName(name, path, sizeof path);
+
+  // O_NONBLOCK only for the open itself: a FIFO without a partner must not
+  // hang the run. It is cleared at once below.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::read: flags |= O_RDONLY; break;
+    case OpenMode::createWrite: flags |= O_WRONLY | O_CREAT; break;  // no O_TRUNC: see below
+    case OpenMode::appendWrite: flags |= O_WRONLY; break;
+  }
+  int descriptor;
+  do {
+    descriptor = ::open(path, flags, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return codeFromErrno(errno, path);
+
+  // A process started with a standard stream closed gets that number back
+  // here; closeFile never releases 0 to 2, so the file (and its lock) would
+  // stay held for good. Such a descriptor moves up.
+  if (descriptor <= STDERR_FILENO) {
+    int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int failure = errno;
+    discard(descriptor);
+    if (moved < 0) return codeFromErrno(failure);
+    descriptor = moved;
+  }
+
+  int status = ::fcntl(descriptor, F_GETFL);
+  if (status != -1) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
+
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) {
+    std::uint16_t code = codeFromErrno(errno);
+    discard(descriptor);
+    return code;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    discard(descriptor);
+    return 5;
+  }
+  if (S_ISREG(info.st_mode)) {
+    // Share mode 0: the lock conflicts with every other open file
+    // description, also of this process. Only after it is held may a
+    // "create" empty the file, so a file in use is never emptied.
+    int locked;
+    do {
+      locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    int failure = 0;
+    if (locked != 0) {
+      failure = errno;
+    } else if (mode == OpenMode::createWrite) {
+      int emptied;
+      do {
+        emptied = ::ftruncate(descriptor, 0);
+      } while (emptied != 0 && errno == EINTR);
+      if (emptied != 0) failure = errno;
+    } else if (mode == OpenMode::appendWrite) {
+      if (::lseek(descriptor, 0, SEEK_END) < 0) failure = errno;
+    }
+    if (failure != 0) {
+      discard(descriptor);
+      return codeFromErrno(failure);
+    }
+    if (mode == OpenMode::read) claimReadAhead(descriptor);
+  }
+  *handle = descriptor;
+  return 0;
+}
+
+std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::int32_t* count) {
+  int descriptor = descriptorOf(handle);
+  *count = 0;
+  if (capacity <= 0) return 0;
+  ReadAhead* ahead = readAheadOf(descriptor);
+  if (ahead == nullptr) return readDirect(descriptor, buffer, capacity, count);
+  if (ahead->next >= ahead->length) {
+    if (capacity >= kReadAheadBlockSize) return readDirect(descriptor, buffer, capacity, count);
+    std::int32_t got;
+    std::uint16_t code = readDirect(descriptor, ahead->block, kReadAheadBlockSize, &got);
+    ahead->next = 0;
+    ahead->length = got;
+    if (code != 0) return code;
+  }
+  std::int32_t available = ahead->length - ahead->next;
+  std::int32_t taken = capacity < available ? capacity : available;
+  std::memcpy(buffer, ahead->block + ahead->next, static_cast<std::size_t>(taken));
+  ahead->next += taken;
+  *count = taken;
+  return 0;
+}
+
+std::uint16_t writeFile(Handle handle, const void* bytes, std::int32_t count, std::int32_t* written) {
+  *written = 0;
+  if (count <= 0) return 0;
+  ssize_t put;
+  do {
+    put = ::write(descriptorOf(handle), bytes, static_cast<std::size_t>(count));
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) return codeFromErrno(errno);
+  *written = static_cast<std::int32_t>(put);
+  return 0;
+}
+
+std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std::int64_t* position) {
+  int descriptor = descriptorOf(handle);
+  ReadAhead* ahead = readAheadOf(descriptor);
+  int whence = SEEK_SET;
+  switch (from) {
+    case SeekFrom::begin: whence = SEEK_SET; break;
+    case SeekFrom::current: whence = SEEK_CUR; break;
+    case SeekFrom::end: whence = SEEK_END; break;
+  }
+  // The OS position runs ahead of what was served by the unread part of the
+  // block; positions given out are the served ones.
+  if (ahead != nullptr && whence == SEEK_CUR) distance -= ahead->length - ahead->next;
+  off_t moved = ::lseek(descriptor, static_cast<off_t>(distance), whence);
+  if (moved < 0) {
+    *position = 0;
+    return codeFromErrno(errno);
+  }
+  if (ahead != nullptr) {
+    ahead->next = 0;
+    ahead->length = 0;
+  }
+  *position = static_cast<std::int64_t>(moved);
+  return 0;
+}
+
+bool isCharacterDevice(Handle handle) {
+  struct stat info;
+  return ::fstat(descriptorOf(handle), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+void closeFile(Handle handle) {
+  int descriptor = descriptorOf(handle);
+  if (descriptor <= STDERR_FILENO) return;  // the standard streams stay open
+  releaseReadAhead(descriptor);
+  ::close(descriptor);  // not retried on EINTR: on Linux the descriptor is gone either way
+}
+
+Handle standardHandle(StandardStream stream) {
+  switch (stream) {
+    case StandardStream::input: return STDIN_FILENO;
+    case StandardStream::output: return STDOUT_FILENO;
+    case StandardStream::error: return STDERR_FILENO;
+  }
+  return kNoHandle;
+}
+
 }  // namespace os

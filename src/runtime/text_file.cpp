@@ -1,30 +1,219 @@
-// PLACEHOLDER until the text file module lands.
+// The pending I/O code, the file device, and opening and closing text files.
 #include "runtime/text_file.h"
+
+#include <cstring>
+
 #include "runtime/startup.h"
-namespace { std::uint16_t pendingCode = 0; }
-std::uint16_t ioStatus() { std::uint16_t c = pendingCode; pendingCode = 0; return c; }
-void checkIo() { std::uint16_t c = ioStatus(); if (c != 0) fatalRunError(c); }
+#include "runtime/text_file_device.h"
+
+namespace {
+
+std::uint16_t pendingCode = 0;
+
+os::Handle standardHandles[3] = {
+    os::standardHandle(os::StandardStream::input),
+    os::standardHandle(os::StandardStream::output),
+    os::standardHandle(os::StandardStream::error),
+};
+
+// Files open for writing by name, for writeOutOpenFiles.
+TextFile* openFiles = nullptr;
+
+bool listed(const TextFile& file) { return file.previousOpen != nullptr || openFiles == &file; }
+
+void enlist(TextFile& file) {
+  if (listed(file)) return;
+  file.nextOpen = openFiles;
+  if (openFiles != nullptr) openFiles->previousOpen = &file;
+  openFiles = &file;
+}
+
+void delist(TextFile& file) {
+  if (!listed(file)) return;
+  if (file.previousOpen != nullptr) {
+    file.previousOpen->nextOpen = file.nextOpen;
+  } else {
+    openFiles = file.nextOpen;
+  }
+  if (file.nextOpen != nullptr) file.nextOpen->previousOpen = file.previousOpen;
+  file.previousOpen = nullptr;
+  file.nextOpen = nullptr;
+}
+
+void fileInputStep(TextFile& file) {
+  std::int32_t count = 0;
+  std::uint16_t code = os::readFile(file.handle, file.buffer, TextFile::kBufferSize, &count);
+  if (code != 0) {
+    setIoCode(code);
+    count = 0;  // a failed read counts as the end of the data
+  }
+  file.end = count;
+  file.position = 0;
+}
+
+void fileCloseStep(TextFile& file) { releaseFileHandle(file.handle); }
+
+// Files on handles that were open before them (standard streams, console)
+// release nothing: close only marks them closed.
+void keepHandleCloseStep(TextFile&) {}
+
+void fileOpenStep(TextFile& file) {
+  bool reading = file.mode == FileMode::reading;
+  file.handle = os::kNoHandle;
+  if (file.name.empty()) {
+    file.handle = standardHandleFor(reading ? os::StandardStream::input : os::StandardStream::output);
+  } else {
+    char path[BoundedText::kCapacity + 1];
+    std::memcpy(path, file.name.data(), static_cast<std::size_t>(file.name.length()));
+    path[file.name.length()] = '\0';
+    os::OpenMode openMode = reading                                ? os::OpenMode::read
+                            : file.mode == FileMode::appending     ? os::OpenMode::appendWrite
+                                                                   : os::OpenMode::createWrite;
+    os::Handle handle = os::kNoHandle;
+    std::uint16_t code = os::openFile(path, openMode, &handle);
+    if (code != 0) {
+      setIoCode(code);
+    } else {
+      file.handle = handle;
+    }
+  }
+  if (file.mode == FileMode::appending && file.handle != os::kNoHandle) file.mode = FileMode::writing;
+
+  file.device.close = fileCloseStep;
+  file.device.flush = nullptr;
+  if (reading) {
+    file.device.transfer = fileInputStep;
+  } else {
+    file.device.transfer = writeBufferToHandle;
+    // Character devices (terminal, null device) get every line at once;
+    // disk files only when the buffer is full or at close.
+    if (!ioPending() && os::isCharacterDevice(file.handle)) file.device.flush = writeBufferToHandle;
+  }
+}
+
+void openAs(TextFile& file, FileMode target) {
+  if (ioPending()) return;
+  if (file.mode == FileMode::unbound) {
+    setIoCode(102);
+    return;
+  }
+  if (file.mode == FileMode::reading || file.mode == FileMode::writing) close(file);  // whatever it reports
+  file.mode = target;
+  file.position = 0;
+  file.end = 0;
+  (file.device.open != nullptr ? file.device.open : fileOpenStep)(file);
+  if (ioPending()) {
+    // Also after a successful open behind a failed implicit close: the file
+    // ends closed, so it must not keep the handle (and its lock).
+    if (file.handle != os::kNoHandle && !isStandardHandle(file.handle) && file.device.close != nullptr) {
+      file.device.close(file);
+    }
+    file.handle = os::kNoHandle;
+    file.mode = FileMode::closed;
+    return;
+  }
+  if (file.mode == FileMode::writing && file.device.open == fileOpenStep) enlist(file);
+}
+
+}  // namespace
+
+// --- pending I/O code -------------------------------------------------------
+
+std::uint16_t ioStatus() {
+  std::uint16_t code = pendingCode;
+  pendingCode = 0;
+  return code;
+}
+
+void checkIo() {
+  std::uint16_t code = ioStatus();
+  if (code != 0) fatalRunError(code);
+}
+
 void setIoCode(std::uint16_t code) { pendingCode = code; }
+
 bool ioPending() { return pendingCode != 0; }
-void bind(TextFile&, const BoundedText&) {}
-void openRead(TextFile&) {}
-void openWrite(TextFile&) {}
-void openAppend(TextFile&) {}
-void close(TextFile&) {}
-void readLine(TextFile&, BoundedText& line) { line.clear(); }
-bool atEnd(TextFile&) { return true; }
-void writeText(TextFile&, std::string_view, std::int32_t) {}
-void writeChar(TextFile&, char, std::int32_t) {}
-void writeInt(TextFile&, std::int32_t, std::int32_t) {}
-void writeReal(TextFile&, long double, std::int32_t, std::int32_t) {}
-void endLine(TextFile&) {}
-void flush(TextFile&) {}
-BoundedText realText(long double, std::int32_t) { return {}; }
-void bindOpenHandle(TextFile&, os::Handle, FileMode, void (*)(TextFile&), bool) {}
-void writeBufferToHandle(TextFile&) {}
-void setStandardHandles(os::Handle, os::Handle, os::Handle) {}
-void bind(RecordFile&, const BoundedText&) {}
-void openRecords(RecordFile&, std::int32_t) {}
-std::int32_t recordCount(RecordFile&) { return 0; }
-void close(RecordFile&) {}
-std::int32_t fileSizeBytes(const BoundedText&) { return 0; }
+
+// --- shared with the record files -------------------------------------------
+
+os::Handle standardHandleFor(os::StandardStream stream) { return standardHandles[static_cast<int>(stream)]; }
+
+bool isStandardHandle(os::Handle handle) {
+  return handle == standardHandles[0] || handle == standardHandles[1] || handle == standardHandles[2];
+}
+
+void releaseFileHandle(os::Handle& handle) {
+  if (!os::isCharacterDevice(handle)) os::closeFile(handle);
+  handle = os::kNoHandle;
+}
+
+void setStandardHandles(os::Handle input, os::Handle output, os::Handle error) {
+  standardHandles[0] = input;
+  standardHandles[1] = output;
+  standardHandles[2] = error;
+}
+
+// --- text files -------------------------------------------------------------
+
+TextFile::~TextFile() { delist(*this); }
+
+void bind(TextFile& file, const BoundedText& name) {
+  delist(file);  // an open file is forgotten, not closed
+  file.handle = os::kNoHandle;
+  file.mode = FileMode::closed;
+  file.position = 0;
+  file.end = 0;
+  file.device = TextDevice{fileOpenStep, nullptr, nullptr, fileCloseStep};
+  file.name = name;
+}
+
+void openRead(TextFile& file) { openAs(file, FileMode::reading); }
+void openWrite(TextFile& file) { openAs(file, FileMode::writing); }
+void openAppend(TextFile& file) { openAs(file, FileMode::appending); }
+
+void close(TextFile& file) {
+  if (ioPending()) return;
+  if (file.mode != FileMode::reading && file.mode != FileMode::writing) {
+    setIoCode(103);
+    return;
+  }
+  if (file.mode == FileMode::writing && file.device.transfer != nullptr) file.device.transfer(file);
+  // A file on a standard handle never closes it. The buffer's failure code,
+  // if any, stays pending, and the file is closed all the same.
+  if (!isStandardHandle(file.handle) && file.device.close != nullptr) file.device.close(file);
+  file.mode = FileMode::closed;
+  file.position = 0;
+  file.end = 0;
+  delist(file);
+}
+
+void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
+                    bool flushEveryLine) {
+  bind(file, BoundedText());
+  file.handle = handle;
+  bool reading = mode == FileMode::reading;
+  file.mode = reading ? FileMode::reading : FileMode::writing;
+  file.device.close = keepHandleCloseStep;
+  if (reading) {
+    file.device.transfer = fileInputStep;
+  } else {
+    file.device.transfer = output;
+    file.device.flush = flushEveryLine ? output : nullptr;
+  }
+}
+
+void writeBufferToHandle(TextFile& file) {
+  std::int32_t held = file.position;
+  file.position = 0;  // unwritten bytes are dropped
+  if (held <= 0) return;
+  std::int32_t written = 0;
+  os::writeFile(file.handle, file.buffer, held, &written);
+  if (written < held) setIoCode(101);  // in place of whatever the OS said
+}
+
+void writeOutOpenFiles() {
+  for (TextFile* file = openFiles; file != nullptr; file = file->nextOpen) {
+    if (file->mode == FileMode::writing && file->device.transfer != nullptr) file->device.transfer(*file);
+  }
+  setIoCode(0);
+}

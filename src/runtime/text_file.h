@@ -27,6 +27,13 @@ struct TextDevice {
 struct TextFile {
   static constexpr std::int32_t kBufferSize = 256;
 
+  TextFile() = default;
+  // A file still open for writing leaves the list of writeOutOpenFiles.
+  ~TextFile();
+  // Not copied: the list of open files points at each file by address.
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
   os::Handle handle = os::kNoHandle;
   FileMode mode = FileMode::unbound;
   std::int32_t position = 0;  // reading: next byte; writing: bytes held
@@ -34,6 +41,10 @@ struct TextFile {
   unsigned char buffer[kBufferSize];
   TextDevice device;
   BoundedText name;
+
+  // Links in the list of files open for writing by name.
+  TextFile* previousOpen = nullptr;
+  TextFile* nextOpen = nullptr;
 };
 
 struct RecordFile {
@@ -85,6 +96,11 @@ void writeBufferToHandle(TextFile& file);
 
 // The standard handles that close() never releases; set at start-up.
 void setStandardHandles(os::Handle input, os::Handle output, os::Handle error);
+
+// Hands the buffered bytes of every file open for writing by name (the log
+// above all) to the OS, errors ignored; leaves no code pending. For the
+// fatal-error path, so a log shows what happened before the failure.
+void writeOutOpenFiles();
 
 // --- record files ---------------------------------------------------------
 void bind(RecordFile& file, const BoundedText& name);

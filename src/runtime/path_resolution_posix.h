@@ -1,0 +1,23 @@
+// Turns the program's file names (written for a case-blind file system with
+// '\' as separator) into names that POSIX finds.
+#pragma once
+
+#include <cstddef>
+
+namespace os {
+
+// Room for a resolved name: a case-blind match has the length of what it
+// replaces, so a resolved name is never longer than the name given.
+constexpr std::size_t kResolvedNameCapacity = 512;
+
+// Writes the name to open into `resolved`. '\' becomes '/', and "NUL" in any
+// letter case becomes /dev/null. A name that exists as written is kept.
+// Otherwise each component is matched case-blind (ASCII) against its
+// directory: an exact match wins, else the first match in byte order.
+// Resolution stops at the first component that matches nothing and keeps the
+// rest as written: creating a file then makes the last component as written
+// (an existing file matching it case-blind is the one created anew), and an
+// open of a missing name fails with the right error (file or directory).
+void resolveName(const char* name, char* resolved, std::size_t capacity);
+
+}  // namespace os

@@ -1,0 +1,81 @@
+// Record files: opened only to test for a file and to measure it.
+#include <cstring>
+
+#include "runtime/text_file.h"
+#include "runtime/text_file_device.h"
+
+void bind(RecordFile& file, const BoundedText& name) {
+  file.handle = os::kNoHandle;  // an open handle is forgotten, not closed
+  file.mode = FileMode::closed;
+  file.recordSize = 0;
+  file.name = name;
+}
+
+void openRecords(RecordFile& file, std::int32_t recordSize) {
+  if (ioPending()) return;
+  if (file.mode == FileMode::reading) close(file);
+  if (file.mode == FileMode::unbound) {
+    setIoCode(102);
+    return;
+  }
+  if (recordSize == 0) {
+    setIoCode(2);
+    return;
+  }
+  if (file.name.empty()) {
+    file.handle = standardHandleFor(os::StandardStream::input);
+  } else {
+    char path[BoundedText::kCapacity + 1];
+    std::memcpy(path, file.name.data(), static_cast<std::size_t>(file.name.length()));
+    path[file.name.length()] = '\0';
+    std::uint16_t code = os::openFile(path, os::OpenMode::read, &file.handle);
+    if (code != 0) {
+      setIoCode(code);
+      return;
+    }
+  }
+  file.mode = FileMode::reading;
+  file.recordSize = recordSize;
+}
+
+std::int32_t recordCount(RecordFile& file) {
+  if (ioPending()) return 0;
+  if (file.mode != FileMode::reading) {
+    setIoCode(103);
+    return 0;
+  }
+  std::int64_t saved = 0;
+  std::int64_t size = 0;
+  std::int64_t back = 0;
+  std::uint16_t code = os::seekFile(file.handle, 0, os::SeekFrom::current, &saved);
+  if (code == 0) code = os::seekFile(file.handle, 0, os::SeekFrom::end, &size);
+  if (code == 0) code = os::seekFile(file.handle, saved, os::SeekFrom::begin, &back);
+  if (code != 0) {
+    setIoCode(code);
+    return 0;
+  }
+  return static_cast<std::int32_t>(size / file.recordSize);
+}
+
+void close(RecordFile& file) {
+  if (ioPending()) return;
+  if (file.mode != FileMode::reading) {
+    setIoCode(103);
+    return;
+  }
+  releaseFileHandle(file.handle);  // also a standard handle: the seam keeps those open
+  file.mode = FileMode::closed;
+}
+
+std::int32_t fileSizeBytes(const BoundedText& name) {
+  RecordFile file;
+  bind(file, name);
+  checkIo();
+  openRecords(file, 1);
+  checkIo();
+  std::int32_t size = recordCount(file);
+  checkIo();
+  close(file);
+  checkIo();
+  return size;
+}

@@ -1,0 +1,93 @@
+// Reading lines: CR, LF and CR LF end a line, 255 bytes at most are kept,
+// and 0x1A where a line would begin ends the data.
+#include <cstring>
+
+#include "runtime/text_file.h"
+
+namespace {
+
+constexpr unsigned char kCarriageReturn = 13;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kEndOfFile = 0x1A;
+
+// Sets 104 or 103 unless the file is open for reading.
+bool readable(TextFile& file) {
+  if (file.mode == FileMode::reading) return true;
+  setIoCode(file.mode == FileMode::writing ? 104 : 103);
+  return false;
+}
+
+// Makes sure a byte is in the buffer; false at the end of the data.
+bool fill(TextFile& file) {
+  if (file.position < file.end) return true;
+  if (file.device.transfer != nullptr) file.device.transfer(file);
+  return file.position < file.end;
+}
+
+// The first CR or LF among `count` bytes, or null.
+const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+  std::size_t size = static_cast<std::size_t>(count);
+  const void* feed = std::memchr(bytes, kLineFeed, size);
+  if (feed != nullptr) size = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes);
+  const void* ret = std::memchr(bytes, kCarriageReturn, size);
+  return static_cast<const unsigned char*>(ret != nullptr ? ret : feed);
+}
+
+// Phase 1: copies the runs of bytes before the line end into the line; the
+// line end itself stays in the buffer.
+void readIntoLine(TextFile& file, BoundedText& line) {
+  while (fill(file)) {
+    std::int32_t room = BoundedText::kCapacity - line.length();
+    std::int32_t available = file.end - file.position;
+    std::int32_t span = available < room ? available : room;
+    const unsigned char* start = file.buffer + file.position;
+    const unsigned char* lineEnd = findLineEnd(start, span);
+    std::int32_t run = lineEnd != nullptr ? static_cast<std::int32_t>(lineEnd - start) : span;
+    line.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(run));
+    file.position += run;
+    if (lineEnd != nullptr || line.length() >= BoundedText::kCapacity) return;
+  }
+}
+
+// Phase 2: consumes the rest of a cut line and its line end: LF, CR, or
+// CR LF, also when CR and LF lie in two buffer loads.
+void skipLineEnd(TextFile& file) {
+  if (!fill(file)) return;
+  for (;;) {
+    const unsigned char* start = file.buffer + file.position;
+    const unsigned char* lineEnd = findLineEnd(start, file.end - file.position);
+    if (lineEnd == nullptr) {
+      file.position = file.end;  // bytes beyond the 255th, never seen
+      if (!fill(file)) return;
+      continue;
+    }
+    unsigned char taken = *lineEnd;
+    file.position = static_cast<std::int32_t>(lineEnd - file.buffer) + 1;
+    if (taken == kLineFeed) return;
+    if (!fill(file)) return;
+    if (file.buffer[file.position] == kLineFeed) ++file.position;
+    return;
+  }
+}
+
+}  // namespace
+
+void readLine(TextFile& file, BoundedText& line) {
+  line.clear();
+  if (ioPending()) return;
+  if (!readable(file)) return;
+  readIntoLine(file, line);
+  if (ioPending()) return;
+  if (!readable(file)) return;
+  skipLineEnd(file);
+}
+
+bool atEnd(TextFile& file) {
+  if (ioPending()) return true;
+  if (file.mode != FileMode::reading) {
+    readable(file);
+    return true;
+  }
+  if (!fill(file)) return true;
+  return file.buffer[file.position] == kEndOfFile;
+}

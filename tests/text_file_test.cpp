@@ -1,0 +1,706 @@
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text_file_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Reads the file as the configuration loop does: atEnd before each line.
+Lines readAllLines(const std::string& path) {
+  TextFile file;
+  bind(file, nameOf(path));
+  openRead(file);
+  EXPECT_EQ(ioStatus(), 0);
+  Lines lines;
+  BoundedText line;
+  while (!atEnd(file) && lines.size() < 100000) {
+    readLine(file, line);
+    EXPECT_EQ(ioStatus(), 0);
+    lines.emplace_back(line.view());
+  }
+  EXPECT_EQ(ioStatus(), 0);
+  close(file);
+  EXPECT_EQ(ioStatus(), 0);
+  return lines;
+}
+
+// What the items write into a fresh disk file.
+std::string writtenBy(const std::function<void(TextFile&)>& items) {
+  ScratchDir dir;
+  TextFile file;
+  bind(file, nameOf(dir / "out.txt"));
+  openWrite(file);
+  items(file);
+  close(file);
+  EXPECT_EQ(ioStatus(), 0);
+  return readWholeFile(dir / "out.txt");
+}
+
+bool pipeHasData(int descriptor) {
+  pollfd probe{descriptor, POLLIN, 0};
+  return ::poll(&probe, 1, 0) == 1;
+}
+
+std::string drainPipe(int descriptor) {
+  std::string bytes;
+  char chunk[1024];
+  while (pipeHasData(descriptor)) {
+    ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+    if (got <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TEST(TextFileFraming, LineEndsLongLinesAndEndOfFileByte) {
+  const std::string x255(255, 'x');
+  const std::string cutLine = x255 + std::string(45, 'y');  // 300 bytes
+  // A CR as byte 256 (the last of the first load) and its LF as byte 257.
+  const std::string splitEnd = std::string(100, 'a') + "\n" + std::string(154, 'b') + "\r\nend\n";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LF alone", "one\ntwo\n", {"one", "two"}},
+      {"CR alone", "one\rtwo\r", {"one", "two"}},
+      {"LF CR gives an extra empty line", "one\n\rtwo\n", {"one", "", "two"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"last line without line end", "one\r\ntwo", {"one", "two"}},
+      {"CR ending one load, LF starting the next", splitEnd, {std::string(100, 'a'), std::string(154, 'b'), "end"}},
+      {"255-byte line read whole", x255 + "\r\nnext\r\n", {x255, "next"}},
+      {"255-byte line whose CR ends the load", x255 + "\r\nnext", {x255, "next"}},
+      {"300-byte line cut at 255", cutLine + "\r\nnext\r\n", {x255, "next"}},
+      {"long line over several loads", std::string(1000, 'x') + "\nnext", {x255, "next"}},
+      {"0x1A at a line start ends the data", "one\r\n\x1A" "two\r\n", {"one"}},
+      {"0x1A at the file start", "\x1A" "one\r\n", {}},
+      {"0x1A inside a line", "o\x1An\x1A\r\ntwo", {"o\x1An\x1A", "two"}},
+      {"0x1A after the last text", "one\r\ntwo\x1A", {"one", "two\x1A"}},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeWholeFile(dir / "in.txt", c.bytes);
+    EXPECT_EQ(readAllLines(dir / "in.txt"), c.lines) << c.label;
+  }
+}
+
+TEST(TextFileFraming, EmptyFileAndReadingPastTheEnd) {
+  ScratchDir dir;
+  writeWholeFile(dir / "empty.txt", "");
+  TextFile file;
+  bind(file, nameOf(dir / "empty.txt"));
+  openRead(file);
+  EXPECT_TRUE(atEnd(file));
+  EXPECT_TRUE(atEnd(file));  // asking again changes nothing
+  BoundedText line("stale");
+  readLine(file, line);
+  EXPECT_TRUE(line.empty());
+  EXPECT_EQ(ioStatus(), 0);
+  close(file);
+
+  // The list loop reads first and tests afterwards: past the last line it
+  // gets an empty line and no code.
+  writeWholeFile(dir / "one.txt", "only");
+  bind(file, nameOf(dir / "one.txt"));
+  openRead(file);
+  readLine(file, line);
+  EXPECT_EQ(line.view(), "only");
+  EXPECT_TRUE(atEnd(file));
+  readLine(file, line);
+  EXPECT_TRUE(line.empty());
+  EXPECT_EQ(ioStatus(), 0);
+  close(file);
+}
+
+TEST(TextFileFraming, EveryByteValuePassesUnchanged) {
+  ScratchDir dir;
+  std::string line;
+  for (int value = 0; value < 256; ++value) {
+    if (value != 10 && value != 13) line.push_back(static_cast<char>(value));
+  }
+  ASSERT_EQ(line.size(), 254u);
+  writeWholeFile(dir / "bytes.txt", line + "\r\n");
+  EXPECT_EQ(readAllLines(dir / "bytes.txt"), Lines{line});
+
+  std::string every;
+  for (int value = 0; value < 256; ++value) every.push_back(static_cast<char>(value));
+  EXPECT_EQ(writtenBy([&](TextFile& f) { writeText(f, every); }), every);
+  EXPECT_EQ(writtenBy([&](TextFile& f) {
+              for (char byte : every) writeChar(f, byte);
+            }),
+            every);
+}
+
+// Random binary data with many line-end bytes, against a byte-by-byte
+// reading of the framing rules.
+TEST(TextFileFraming, RandomBinaryDataMatchesReferenceFraming) {
+  std::mt19937 random(20240930);
+  std::string data(300 * 1024, '\0');
+  for (char& byte : data) {
+    unsigned pick = random() % 64;
+    byte = pick == 0 ? '\r' : pick == 1 ? '\n' : pick == 2 ? '\x1A' : static_cast<char>(random() % 256);
+  }
+  // Long lines too: stretches without line ends.
+  for (std::size_t at = 5000; at + 700 < data.size(); at += 40000) {
+    for (std::size_t i = at; i < at + 700; ++i) {
+      if (data[i] == '\r' || data[i] == '\n') data[i] = 'L';
+    }
+  }
+
+  Lines expected;
+  std::size_t pos = 0;
+  while (pos < data.size() && data[pos] != '\x1A') {
+    std::string line;
+    while (pos < data.size() && data[pos] != '\r' && data[pos] != '\n') {
+      if (line.size() < 255) line.push_back(data[pos]);
+      ++pos;
+    }
+    if (pos < data.size() && data[pos] == '\n') {
+      ++pos;
+    } else if (pos < data.size()) {
+      ++pos;
+      if (pos < data.size() && data[pos] == '\n') ++pos;
+    }
+    expected.push_back(line);
+  }
+  ASSERT_GT(expected.size(), 100u);
+
+  ScratchDir dir;
+  writeWholeFile(dir / "random.bin", data);
+  EXPECT_EQ(readAllLines(dir / "random.bin"), expected);
+}
+
+TEST(TextFileWriting, RandomItemsReachTheFileInOrder) {
+  std::mt19937 random(7);
+  std::string expected;
+  std::string actual = writtenBy([&](TextFile& f) {
+    for (int item = 0; item < 5000; ++item) {
+      switch (random() % 4) {
+        case 0: {
+          std::string text(random() % 300, static_cast<char>('a' + random() % 26));
+          std::int32_t width = static_cast<std::int32_t>(random() % 400);
+          if (width > static_cast<std::int32_t>(text.size())) expected.append(width - text.size(), ' ');
+          expected += text;
+          writeText(f, text, width);
+          break;
+        }
+        case 1: {
+          char byte = static_cast<char>(random() % 256);
+          std::int32_t width = static_cast<std::int32_t>(random() % 4);
+          if (width > 1) expected.append(static_cast<std::size_t>(width - 1), ' ');
+          expected.push_back(byte);
+          writeChar(f, byte, width);
+          break;
+        }
+        case 2:
+          expected += "\r\n";
+          endLine(f);
+          break;
+        default: {
+          std::int32_t value = static_cast<std::int32_t>(random());
+          expected += std::to_string(value);
+          writeInt(f, value);
+        }
+      }
+    }
+  });
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(TextFileWriting, WidthsAndIntegers) {
+  struct Case {
+    const char* label;
+    std::function<void(TextFile&)> items;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"text filled to width", [](TextFile& f) { writeText(f, "abc", 5); }, "  abc"},
+      {"text never cut", [](TextFile& f) { writeText(f, "abc", 2); }, "abc"},
+      {"negative width", [](TextFile& f) { writeText(f, "abc", -4); }, "abc"},
+      {"char filled to width", [](TextFile& f) { writeChar(f, 'x', 3); }, "  x"},
+      {"char with width 1", [](TextFile& f) { writeChar(f, 'x', 1); }, "x"},
+      {"int negative", [](TextFile& f) { writeInt(f, -5); }, "-5"},
+      {"int width 3", [](TextFile& f) { writeInt(f, 7, 3); }, "  7"},
+      {"int zero", [](TextFile& f) { writeInt(f, 0); }, "0"},
+      {"int lowest", [](TextFile& f) { writeInt(f, INT_MIN); }, "-2147483648"},
+      {"int highest", [](TextFile& f) { writeInt(f, INT_MAX, 12); }, "  2147483647"},
+      {"line end is CR LF", [](TextFile& f) { endLine(f); }, "\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(writtenBy(c.items), c.text) << c.label;
+}
+
+TEST(TextFileWriting, RealNumbersRoundHalfAwayInExtendedPrecision) {
+  struct Case {
+    long double value;
+    std::int32_t width;
+    std::int32_t decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0L, 5, 1, "  0.0"},    {0.04L, 5, 1, "  0.0"},   {0.05L, 5, 1, "  0.1"},
+      {6.25L, 5, 1, "  6.3"},   {12.34L, 5, 1, " 12.3"},  {99.96L, 5, 1, "100.0"},
+      {100.0L, 5, 1, "100.0"},  {150.5L, 5, 1, "150.5"},  {1000.0L, 5, 1, "1000.0"},
+      {0.25L, 5, 1, "  0.3"},   {99.94L, 5, 1, " 99.9"},  {-1.25L, 5, 1, " -1.3"},
+      {-0.04L, 5, 1, " -0.0"},  {2.5L, 5, 0, "    3"},   {2.5L, 5, 2, " 2.50"},
+      // The extended numbers nearest to these lie just below, below and
+      // above them.
+      {0.35L, 5, 1, "  0.4"},   {99.95L, 5, 1, " 99.9"},  {999.95L, 5, 1, "1000.0"},
+      {1.0L / 3.0L, 0, 20, "0.33333333333333333000"},  // 17 significant digits, then '0'
+      {123456789.0L, 0, 0, "123456789"},
+      {HUGE_VALL, 5, 1, "  Inf"}, {-HUGE_VALL, 5, 1, " -Inf"}, {NAN, 5, 1, "  NaN"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(writtenBy([&](TextFile& f) { writeReal(f, c.value, c.width, c.decimals); }), c.text)
+        << "value " << static_cast<double>(c.value) << " width " << c.width << " decimals " << c.decimals;
+  }
+  EXPECT_EQ(realText(57.25L, 1).view(), "57.3");  // the unfilled text
+}
+
+TEST(TextFileErrors, CodesOfMisuse) {
+  ScratchDir dir;
+  writeWholeFile(dir / "in.txt", "line\r\n");
+  enum class Start { unbound, closed, reading, writing };
+  struct Case {
+    const char* label;
+    Start start;
+    std::function<void(TextFile&)> operation;
+    std::uint16_t code;
+  };
+  BoundedText line;
+  const Case cases[] = {
+      {"open of a never-bound file", Start::unbound, [](TextFile& f) { openRead(f); }, 102},
+      {"append of a never-bound file", Start::unbound, [](TextFile& f) { openAppend(f); }, 102},
+      {"close of a closed file", Start::closed, [](TextFile& f) { close(f); }, 103},
+      {"readLine of a closed file", Start::closed, [&](TextFile& f) { readLine(f, line); }, 103},
+      {"atEnd of a closed file", Start::closed, [](TextFile& f) { atEnd(f); }, 103},
+      {"writeText of a closed file", Start::closed, [](TextFile& f) { writeText(f, "x"); }, 103},
+      {"endLine of a closed file", Start::closed, [](TextFile& f) { endLine(f); }, 103},
+      {"writeChar of a closed file", Start::closed, [](TextFile& f) { writeChar(f, 'x'); }, 103},
+      {"writeChar of an unbound file", Start::unbound, [](TextFile& f) { writeChar(f, 'x'); }, 105},
+      {"writeText of an unbound file", Start::unbound, [](TextFile& f) { writeText(f, "x"); }, 103},
+      {"readLine while writing", Start::writing, [&](TextFile& f) { readLine(f, line); }, 104},
+      {"atEnd while writing", Start::writing, [](TextFile& f) { atEnd(f); }, 104},
+      {"writeText while reading", Start::reading, [](TextFile& f) { writeText(f, "x"); }, 105},
+      {"writeChar while reading", Start::reading, [](TextFile& f) { writeChar(f, 'x'); }, 105},
+      {"writeInt while reading", Start::reading, [](TextFile& f) { writeInt(f, 1); }, 105},
+      {"writeReal while reading", Start::reading, [](TextFile& f) { writeReal(f, 1.0L, 5, 1); }, 105},
+      {"endLine while reading", Start::reading, [](TextFile& f) { endLine(f); }, 105},
+      {"openRead of a missing file", Start::closed,
+       [&](TextFile& f) { bind(f, nameOf(dir / "missing.txt")); openRead(f); }, 2},
+      {"openAppend of a missing file", Start::closed,
+       [&](TextFile& f) { bind(f, nameOf(dir / "missing.txt")); openAppend(f); }, 2},
+      {"openWrite in a missing directory", Start::closed,
+       [&](TextFile& f) { bind(f, nameOf(dir / "nodir/out.txt")); openWrite(f); }, 3},
+      {"openRead of a directory", Start::closed, [&](TextFile& f) { bind(f, nameOf(dir.path())); openRead(f); }, 5},
+      {"openWrite of a directory", Start::closed,
+       [&](TextFile& f) { bind(f, nameOf(dir.path())); openWrite(f); }, 5},
+  };
+  for (const Case& c : cases) {
+    TextFile file;
+    if (c.start != Start::unbound) bind(file, nameOf(c.start == Start::writing ? dir / "out.txt" : dir / "in.txt"));
+    if (c.start == Start::reading) openRead(file);
+    if (c.start == Start::writing) openWrite(file);
+    ASSERT_EQ(ioStatus(), 0) << c.label;
+    c.operation(file);
+    EXPECT_EQ(ioStatus(), c.code) << c.label;
+    EXPECT_EQ(ioStatus(), 0) << c.label << ": the code is taken once";
+    if (c.start == Start::closed || c.start == Start::unbound) {
+      EXPECT_EQ(file.mode, c.start == Start::unbound ? FileMode::unbound : FileMode::closed) << c.label;
+      EXPECT_EQ(file.handle, os::kNoHandle) << c.label;
+    }
+    if (file.mode == FileMode::reading || file.mode == FileMode::writing) close(file);
+    ASSERT_EQ(ioStatus(), 0) << c.label;
+  }
+}
+
+TEST(TextFileErrors, FirstFailureStandsWhileLaterOperationsDoNothing) {
+  ScratchDir dir;
+  writeWholeFile(dir / "in.txt", "line\r\n");
+  TextFile input;
+  bind(input, nameOf(dir / "in.txt"));
+  openRead(input);
+  TextFile output;
+  bind(output, nameOf(dir / "out.txt"));
+  ASSERT_EQ(ioStatus(), 0);
+
+  close(output);  // 103
+  writeText(input, "x");  // would be 105
+  openWrite(output);
+  BoundedText line("stale");
+  readLine(input, line);
+  EXPECT_TRUE(line.empty());
+  EXPECT_TRUE(atEnd(input));
+  RecordFile record;
+  bind(record, nameOf(dir / "in.txt"));
+  openRecords(record);
+  EXPECT_EQ(recordCount(record), 0);
+  EXPECT_TRUE(ioPending());
+  EXPECT_EQ(ioStatus(), 103);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(fileSizeOf(dir / "out.txt"), -1) << "the open did nothing";
+  EXPECT_EQ(output.mode, FileMode::closed);
+  EXPECT_EQ(record.mode, FileMode::closed);
+
+  // Once the code is taken the same file reads from where it stood.
+  readLine(input, line);
+  EXPECT_EQ(line.view(), "line");
+  close(input);
+  EXPECT_EQ(ioStatus(), 0);
+}
+
+TEST(TextFileErrors, WriteFailuresGive101AndStillClose) {
+  // The null device's twin that is always full: a character device, so
+  // every endLine hands the buffer over.
+  TextFile file;
+  bind(file, "/dev/full");
+  openWrite(file);
+  ASSERT_EQ(ioStatus(), 0);
+  writeText(file, "abc");
+  EXPECT_EQ(ioStatus(), 0) << "still in the buffer";
+  endLine(file);
+  EXPECT_EQ(ioStatus(), 101);
+  EXPECT_EQ(file.position, 0) << "unwritten bytes are dropped";
+
+  writeText(file, std::string(300, 'x'));  // the overflow hands over 256 bytes
+  EXPECT_EQ(ioStatus(), 101);
+
+  writeText(file, "abc");
+  close(file);
+  EXPECT_EQ(ioStatus(), 101);
+  EXPECT_EQ(file.mode, FileMode::closed) << "a failed close still closes";
+  close(file);
+  EXPECT_EQ(ioStatus(), 103);
+}
+
+TEST(TextFileErrors, OpenAfterAFailedImplicitClose) {
+  ScratchDir dir;
+  // The open fails too: its code replaces the 101 of the close before it.
+  TextFile file;
+  bind(file, "/dev/full");
+  openWrite(file);
+  writeText(file, "abc");
+  file.name = nameOf(dir / "nodir/x.txt");
+  openRead(file);
+  EXPECT_EQ(ioStatus(), 3);
+  EXPECT_EQ(file.mode, FileMode::closed);
+
+  // The open succeeds: the file still ends closed with 101, and it keeps
+  // neither handle nor lock.
+  writeWholeFile(dir / "in.txt", "line\r\n");
+  bind(file, "/dev/full");
+  openWrite(file);
+  writeText(file, "abc");
+  file.name = nameOf(dir / "in.txt");
+  openRead(file);
+  EXPECT_EQ(ioStatus(), 101);
+  EXPECT_EQ(file.mode, FileMode::closed);
+  EXPECT_EQ(file.handle, os::kNoHandle);
+  TextFile other;
+  bind(other, nameOf(dir / "in.txt"));
+  openRead(other);
+  EXPECT_EQ(ioStatus(), 0) << "no lock left behind";
+  close(other);
+}
+
+TEST(TextFileSharing, AHeldFileCannotBeOpenedAgain) {
+  ScratchDir dir;
+  const std::string path = dir / "list.txt";
+  writeWholeFile(path, "content\r\n");
+  TextFile first;
+  bind(first, nameOf(path));
+  openRead(first);
+  ASSERT_EQ(ioStatus(), 0);
+
+  TextFile second;
+  bind(second, nameOf(path));
+  openRead(second);
+  EXPECT_EQ(ioStatus(), 5);
+  EXPECT_EQ(second.mode, FileMode::closed);
+  openWrite(second);
+  EXPECT_EQ(ioStatus(), 5);
+  EXPECT_EQ(readWholeFile(path), "content\r\n") << "a held file is never emptied";
+  RecordFile record;
+  bind(record, nameOf(path));
+  openRecords(record);
+  EXPECT_EQ(ioStatus(), 5);
+  EXPECT_EQ(record.handle, os::kNoHandle);
+
+  close(first);
+  openRecords(record);
+  EXPECT_EQ(ioStatus(), 0);
+  openRead(second);
+  EXPECT_EQ(ioStatus(), 5) << "the record file holds it now";
+  close(record);
+  openRead(second);
+  EXPECT_EQ(ioStatus(), 0);
+  close(second);
+}
+
+TEST(TextFileSharing, AFileHeldByAnotherProcessCannotBeOpened) {
+  ScratchDir dir;
+  const std::string path = dir / "held.txt";
+  writeWholeFile(path, "content\r\n");
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    os::Handle handle;
+    char code = static_cast<char>(os::openFile(path.c_str(), os::OpenMode::read, &handle));
+    if (::write(ready[1], &code, 1) != 1) ::_exit(2);
+    char done;
+    if (::read(release[0], &done, 1) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  char childCode = 1;
+  ASSERT_EQ(::read(ready[0], &childCode, 1), 1);
+  EXPECT_EQ(childCode, 0);
+
+  TextFile file;
+  bind(file, nameOf(path));
+  openRead(file);
+  EXPECT_EQ(ioStatus(), 5);
+  openWrite(file);
+  EXPECT_EQ(ioStatus(), 5);
+  EXPECT_EQ(readWholeFile(path), "content\r\n");
+
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  openRead(file);
+  EXPECT_EQ(ioStatus(), 0) << "free again once the other process has ended";
+  close(file);
+  for (int descriptor : {ready[0], ready[1], release[0], release[1]}) ::close(descriptor);
+}
+
+TEST(TextFileOpening, WriteEmptiesAndAppendFollowsTheEndOfFileByte) {
+  ScratchDir dir;
+  const std::string path = dir / "list.txt";
+  writeWholeFile(path, "a much longer old content\r\n");
+  TextFile file;
+  bind(file, nameOf(path));
+  openWrite(file);
+  writeText(file, "new");
+  writeChar(file, '\x1A');
+  flush(file);
+  // The reopen for appending writes the buffer out by its implicit close.
+  openAppend(file);
+  EXPECT_EQ(file.mode, FileMode::writing);
+  EXPECT_EQ(readWholeFile(path), "new\x1A");
+  writeText(file, "more");
+  close(file);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(path), "new\x1Amore");
+}
+
+TEST(TextFileBuffering, DiskFilesGetTextOnlyWhenTheBufferFillsOrAtClose) {
+  ScratchDir dir;
+  const std::string path = dir / "out.txt";
+  TextFile file;
+  bind(file, nameOf(path));
+  openWrite(file);
+  for (int i = 0; i < 10; ++i) {
+    writeText(file, std::string(18, 'a' + i));
+    endLine(file);
+  }
+  flush(file);
+  EXPECT_EQ(fileSizeOf(path), 0) << "endLine and flush leave a disk file's buffer alone";
+  writeText(file, std::string(60, 'z'));
+  EXPECT_EQ(fileSizeOf(path), 256);
+  close(file);
+  EXPECT_EQ(fileSizeOf(path), 260);
+
+  // writeChar hands the buffer over once it holds 255 bytes.
+  openWrite(file);
+  writeText(file, std::string(255, 'q'));
+  EXPECT_EQ(fileSizeOf(path), 0);
+  writeChar(file, 'r');
+  EXPECT_EQ(fileSizeOf(path), 255);
+  close(file);
+  EXPECT_EQ(readWholeFile(path), std::string(255, 'q') + "r");
+  EXPECT_EQ(ioStatus(), 0);
+}
+
+TEST(TextFileBuffering, StreamsOnOpenHandlesFlushEveryLineWhenAsked) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  TextFile stream;
+  bindOpenHandle(stream, ends[1], FileMode::writing, writeBufferToHandle, true);
+  writeText(stream, "abc");
+  EXPECT_FALSE(pipeHasData(ends[0]));
+  endLine(stream);
+  EXPECT_EQ(drainPipe(ends[0]), "abc\r\n");
+  writeText(stream, "x");
+  flush(stream);
+  EXPECT_EQ(drainPipe(ends[0]), "x");
+
+  TextFile quiet;
+  bindOpenHandle(quiet, ends[1], FileMode::writing, writeBufferToHandle, false);
+  writeText(quiet, "abc");
+  endLine(quiet);
+  EXPECT_FALSE(pipeHasData(ends[0]));
+  close(quiet);
+  EXPECT_EQ(drainPipe(ends[0]), "abc\r\n");
+  EXPECT_EQ(quiet.mode, FileMode::closed);
+  EXPECT_EQ(::write(ends[1], "y", 1), 1) << "close only marks the file closed";
+  EXPECT_EQ(drainPipe(ends[0]), "y");
+  EXPECT_EQ(ioStatus(), 0);
+
+  // Reading from an open handle.
+  TextFile input;
+  bindOpenHandle(input, ends[0], FileMode::reading, nullptr, false);
+  ASSERT_EQ(::write(ends[1], "one\r\ntwo", 8), 8);
+  ::close(ends[1]);
+  BoundedText line;
+  readLine(input, line);
+  EXPECT_EQ(line.view(), "one");
+  readLine(input, line);
+  EXPECT_EQ(line.view(), "two");
+  EXPECT_TRUE(atEnd(input));
+  EXPECT_EQ(ioStatus(), 0);
+  ::close(ends[0]);
+}
+
+TEST(TextFileOpening, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
+  int output[2];
+  int input[2];
+  ASSERT_EQ(::pipe(output), 0);
+  ASSERT_EQ(::pipe(input), 0);
+  setStandardHandles(input[0], output[1], 2);
+
+  TextFile file;
+  bind(file, "");
+  openAppend(file);
+  EXPECT_EQ(file.mode, FileMode::writing);
+  EXPECT_EQ(file.handle, output[1]);
+  writeText(file, "to standard output");
+  close(file);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(drainPipe(output[0]), "to standard output");
+  EXPECT_EQ(::write(output[1], "y", 1), 1) << "the standard handle stays open";
+
+  ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
+  openRead(file);
+  BoundedText line;
+  readLine(file, line);
+  EXPECT_EQ(line.view(), "typed");
+  close(file);
+  EXPECT_EQ(ioStatus(), 0);
+
+  setStandardHandles(0, 1, 2);
+  for (int descriptor : {output[0], output[1], input[0], input[1]}) ::close(descriptor);
+}
+
+TEST(TextFileOpening, NullDeviceTakesEverythingAndStaysOpen) {
+  TextFile file;
+  bind(file, "nul");
+  openWrite(file);
+  ASSERT_EQ(ioStatus(), 0);
+  EXPECT_NE(file.device.flush, nullptr) << "a character device is flushed at every line";
+  writeText(file, std::string(1000, 'x'));
+  endLine(file);
+  EXPECT_EQ(file.position, 0);
+  close(file);
+  EXPECT_EQ(ioStatus(), 0);
+}
+
+TEST(TextFileOpening, WriteOutOpenFilesEmptiesTheBuffersOfFilesOpenForWriting) {
+  ScratchDir dir;
+  TextFile log;
+  bind(log, nameOf(dir / "log.txt"));
+  openAppend(log);
+  EXPECT_EQ(ioStatus(), 2);
+  openWrite(log);
+  writeText(log, "last entry");
+  endLine(log);
+  {
+    TextFile gone;  // destroyed while open: must leave the list
+    bind(gone, nameOf(dir / "gone.txt"));
+    openWrite(gone);
+    writeText(gone, "never written");
+  }
+  TextFile forgotten;
+  bind(forgotten, nameOf(dir / "forgotten.txt"));
+  openWrite(forgotten);
+  writeText(forgotten, "dropped");
+  bind(forgotten, nameOf(dir / "forgotten.txt"));  // forgets the open file
+  TextFile input;
+  writeWholeFile(dir / "in.txt", "x");
+  bind(input, nameOf(dir / "in.txt"));
+  openRead(input);
+  ASSERT_EQ(ioStatus(), 0);
+  EXPECT_EQ(fileSizeOf(dir / "log.txt"), 0);
+
+  setIoCode(101);
+  writeOutOpenFiles();
+  EXPECT_FALSE(ioPending());
+  EXPECT_EQ(readWholeFile(dir / "log.txt"), "last entry\r\n");
+  EXPECT_EQ(fileSizeOf(dir / "gone.txt"), 0);
+  EXPECT_EQ(fileSizeOf(dir / "forgotten.txt"), 0);
+  close(log);
+  close(input);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(dir / "log.txt"), "last entry\r\n");
+}
+
+TEST(RecordFile, OpensMeasuresAndCloses) {
+  ScratchDir dir;
+  const std::string path = dir / "thousand.bin";
+  writeWholeFile(path, std::string(1000, '\x1A'));
+  EXPECT_EQ(fileSizeBytes(nameOf(path)), 1000);
+  EXPECT_EQ(fileSizeBytes(nameOf(dir / "THOUSAND.BIN")), 1000) << "names are found case-blind";
+
+  RecordFile record;
+  openRecords(record);
+  EXPECT_EQ(ioStatus(), 102);
+  bind(record, nameOf(path));
+  openRecords(record, 0);
+  EXPECT_EQ(ioStatus(), 2);
+  openRecords(record);
+  EXPECT_EQ(recordCount(record), 7) << "128-byte records, cut toward zero";
+  openRecords(record, 3);  // closes first
+  EXPECT_EQ(recordCount(record), 333);
+  close(record);
+  EXPECT_EQ(ioStatus(), 0);
+  close(record);
+  EXPECT_EQ(ioStatus(), 103);
+  EXPECT_EQ(recordCount(record), 0);
+  EXPECT_EQ(ioStatus(), 103);
+
+  bind(record, nameOf(dir / "missing.bin"));
+  openRecords(record);
+  EXPECT_EQ(ioStatus(), 2);
+  EXPECT_EQ(record.handle, os::kNoHandle);
+
+  // The empty name is the standard input, taken without an open.
+  int standardInput = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(standardInput, 0);
+  setStandardHandles(standardInput, 1, 2);
+  bind(record, "");
+  openRecords(record, 10);
+  EXPECT_EQ(record.handle, standardInput);
+  EXPECT_EQ(recordCount(record), 100);
+  EXPECT_EQ(ioStatus(), 0);
+  setStandardHandles(0, 1, 2);
+  ::close(standardInput);
+}
