@@ -13,12 +13,14 @@
 // and otherwise.
 constexpr std::int32_t kCharDeviceCallers = 9;
 constexpr std::int32_t kMaxCallers = 257;
+// One more is collected: a failed check drops the first as its location.
+constexpr std::int32_t kCallerCapacity = kMaxCallers + 1;
 
 // Where an error arose, as code offsets from the executable's load address.
 struct ErrorSite {
   std::uintptr_t location = 0;
   std::int32_t callerCount = 0;
-  std::uintptr_t callers[kMaxCallers] = {};  // return locations, innermost first
+  std::uintptr_t callers[kCallerCapacity] = {};  // return locations, innermost first
 };
 
 // Exactly 8 upper-case hexadecimal digits, leading zeros kept; higher bits

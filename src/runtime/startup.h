@@ -22,7 +22,8 @@ extern TextFile errorOut;
 [[noreturn]] void runFramed(void (*body)());
 
 // Ends the run with the report "Runtime error N at 0x........" on standard
-// output and N as exit status.
+// output and N as exit status. Called by the checks (checkIo, checkRange,
+// checkedAdd): the error location is where the check was called.
 [[noreturn]] void fatalRunError(std::uint16_t code);
 
 // Ends the run with the given status and no report.

@@ -21,9 +21,12 @@ void markOutermostRoutine();
 
 // Fills site.callers with the return locations of the routines active
 // below the one whose current instruction is `frameAddress`, innermost
-// first, ending at the frame routine; site.location becomes the offset of
-// `errorAddress`. Allocates nothing.
-void collectCallers(std::uintptr_t frameAddress, std::uintptr_t errorAddress, ErrorSite& site);
+// first, ending at the frame routine, as code offsets. Allocates nothing.
+void collectCallers(std::uintptr_t frameAddress, ErrorSite& site);
+
+// A code address as the report shows it: its offset from the executable's
+// load address, which is what addr2line expects; 0 stays 0.
+std::uintptr_t codeOffset(std::uintptr_t address);
 
 // Ends the process with the exit status the platform can carry for `status`.
 [[noreturn]] void endProcess(std::uint16_t status);

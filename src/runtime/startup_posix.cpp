@@ -44,10 +44,6 @@ constexpr std::uintptr_t kStackGuardGap = 1024 * 1024;
 std::uintptr_t stackGuardLow = 0;
 std::uintptr_t stackHigh = 0;
 
-std::uintptr_t codeOffset(std::uintptr_t address) {
-  return address == 0 ? 0 : address - loadBias;
-}
-
 int takeFirstObject(dl_phdr_info* info, std::size_t, void* bias) {
   *static_cast<std::uintptr_t*>(bias) = info->dlpi_addr;  // the main program comes first
   return 1;
@@ -143,7 +139,8 @@ void onFault(int signal, siginfo_t* info, void* context) {
   faultAddresses(*static_cast<const ucontext_t*>(context), signal, info->si_code, interrupted,
                  location);
   static ErrorSite site;
-  collectCallers(interrupted, location, site);
+  collectCallers(interrupted, site);
+  site.location = codeOffset(location);
   raiseFatalError(number, site);
 }
 
@@ -187,13 +184,16 @@ void markOutermostRoutine() {
   outerMark = count == 3 ? frames[2] : nullptr;
 }
 
-void collectCallers(std::uintptr_t frameAddress, std::uintptr_t errorAddress, ErrorSite& site) {
-  site.location = codeOffset(errorAddress);
+std::uintptr_t codeOffset(std::uintptr_t address) {
+  return address == 0 ? 0 : address - loadBias;
+}
+
+void collectCallers(std::uintptr_t frameAddress, ErrorSite& site) {
   site.callerCount = 0;
   int count = backtrace(frames, kFrameCapacity);
   int i = 0;
   while (i < count && reinterpret_cast<std::uintptr_t>(frames[i]) != frameAddress) ++i;
-  for (++i; i < count && frames[i] != outerMark && site.callerCount < kMaxCallers; ++i) {
+  for (++i; i < count && frames[i] != outerMark && site.callerCount < kCallerCapacity; ++i) {
     site.callers[site.callerCount++] = codeOffset(reinterpret_cast<std::uintptr_t>(frames[i]));
   }
 }

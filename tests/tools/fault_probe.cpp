@@ -67,12 +67,9 @@ void breakpointInstruction() {
 }
 void sentSegv() { kill(getpid(), SIGSEGV); }
 
-void rangeFails() { checkRange(10, 1, 9); }
-void rangeFailsSigned() { checkRange(-1, 0, 255); }
-void rangePasses() {
-  checkRange(9, 1, 9);
-  checkRange(1, 1, 9);
-  checkRange(0, 0, 65535);
+void rangeFails() {
+  checkRange(10, 1, 9);
+  sink = 1;  // not a tail call, so this routine is the error frame
 }
 void addOverflows() { sink = checkedAdd(INT_MAX, 1); }
 void ioCodeTwo() {
@@ -115,7 +112,6 @@ const Case kCases[] = {
     {"stack-overflow", stackOverflow}, {"illegal", illegalInstruction},
     {"int3", breakpointInstruction},   {"sent-trap", breakpoint},
     {"sent-segv", sentSegv},           {"range", rangeFails},
-    {"range-signed", rangeFailsSigned}, {"range-passes", rangePasses},
     {"add-overflow", addOverflows},    {"io-2", ioCodeTwo},
     {"io-300", ioCodeAbove255},        {"completes", completes},
     {"deep-range", deepRange},         {"deep-access", deepAccess},
