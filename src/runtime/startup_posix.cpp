@@ -177,11 +177,19 @@ void loadFloatSetting() {
 #endif
 }
 
-void markOutermostRoutine() {
+__attribute__((noinline)) void markOutermostRoutine() {
   // Also the first backtrace() of the process: it loads what the unwinder
-  // needs now, so the one in an error path allocates nothing.
-  int count = backtrace(frames, 3);
-  outerMark = count == 3 ? frames[2] : nullptr;
+  // needs now, so the one in an error path allocates nothing. The frame
+  // routine is found by its return location rather than by a fixed depth:
+  // a sanitizer's interceptor adds a frame of its own.
+  void* inFrameRoutine = __builtin_return_address(0);
+  int count = backtrace(frames, 8);
+  for (int i = 0; i + 1 < count; ++i) {
+    if (frames[i] == inFrameRoutine) {
+      outerMark = frames[i + 1];
+      break;
+    }
+  }
 }
 
 std::uintptr_t codeOffset(std::uintptr_t address) {
