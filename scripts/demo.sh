@@ -3,7 +3,8 @@
 # shows the 4D list and the log it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRAX_TESTS=OFF >/dev/null
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target brax >/dev/null
 rm -rf demo-run
 mkdir demo-run

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include <unistd.h>
+
+#include "runtime/text_file.h"
+
 namespace {
 
 struct TextCase {
@@ -78,6 +82,32 @@ TEST(TextHelpers, DirectoryOf) {
   EXPECT_EQ(directoryOf("C:\\FIDO\\BIN\\CONV.EXE").view(), "C:\\FIDO\\BIN\\");
   EXPECT_EQ(directoryOf("/opt/brax/brax").view(), "\\opt\\brax\\");
   EXPECT_EQ(directoryOf("CONV.EXE").view(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextHelpers, FileExistsOpensForReadingAndLeavesNoCode) {
+  char pattern[] = "/tmp/brax-exists-XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  BoundedText name(pattern);
+  EXPECT_FALSE(fileExists(""));
+  EXPECT_TRUE(fileExists(name));
+  EXPECT_FALSE(fileExists(name + "-gone"));
+  EXPECT_EQ(ioStatus(), 0);
+
+  TextFile holder;  // a file another handle holds open counts as absent
+  bind(holder, name);
+  openRead(holder);
+  ASSERT_EQ(ioStatus(), 0);
+  EXPECT_FALSE(fileExists(name));
+  EXPECT_EQ(ioStatus(), 0);
+  close(holder);
+  EXPECT_TRUE(fileExists(name));
+  unlink(pattern);
 }
 
 }  // namespace

@@ -2,14 +2,27 @@
 
 TextFile consoleOut;
 
-// Provisional console: plain standard output, no cursor control. The screen
-// model and its presenters replace this.
-void initConsole() {
-  bindOpenHandle(consoleOut, os::standardHandle(os::StandardStream::output), FileMode::writing,
-                 writeBufferToHandle, true);
+namespace {
+ScreenModel screen;
 }
 
-int cursorColumn() { return 1; }
-int cursorRow() { return 1; }
-void moveCursor(int, int) {}
-void presentConsole() {}
+ScreenModel& consoleScreen() { return screen; }
+
+void consoleWriteBytes(const unsigned char* bytes, std::int32_t count) {
+  if (screen.width == 0 || count <= 0) return;
+  writeScreenBytes(screen, bytes, count);
+  presentConsoleIfDue();
+}
+
+void writeConsoleBuffer(TextFile& file) {
+  consoleWriteBytes(file.buffer, file.position);
+  file.position = 0;
+}
+
+int cursorColumn() { return screen.column; }
+int cursorRow() { return screen.row; }
+
+void moveCursor(int column, int row) {
+  if (screen.width == 0) return;
+  if (moveScreenCursor(screen, column, row)) presentConsoleIfDue();
+}

@@ -4,6 +4,9 @@
 // into stars, also when standard output is redirected.
 #pragma once
 
+#include <cstdint>
+
+#include "runtime/screen_model.h"
 #include "runtime/text_file.h"
 
 extern TextFile consoleOut;
@@ -22,3 +25,20 @@ void moveCursor(int column, int row);
 // Brings the real terminal (or the transcript) up to date with what was
 // written. Called at the end of the run and before a fatal report.
 void presentConsole();
+
+// --- below the interface: the console write and its presenters ------------
+
+// The output and flush step of consoleOut: hands buffer[0, position) to
+// consoleWriteBytes and empties the buffer. Never sets an I/O code.
+void writeConsoleBuffer(TextFile& file);
+
+// The console write: each byte goes through the byte rule into the screen
+// model, then the presenter is told. Does nothing before initConsole.
+void consoleWriteBytes(const unsigned char* bytes, std::int32_t count);
+
+// The screen model of this process (sized by initConsole).
+ScreenModel& consoleScreen();
+
+// The presenter's part, one per platform (console_posix.cpp): told after
+// every console write and cursor move, it presents when a repaint is due.
+void presentConsoleIfDue();

@@ -7,18 +7,17 @@
 #include <cstring>
 
 namespace os {
-namespace {
-
-char foldAscii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
 
 bool equalCaseBlind(const char* a, const char* b, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
-    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    char left = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    char right = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (left != right) return false;
   }
   return true;
 }
+
+namespace {
 
 bool present(const char* path) {
   struct stat status;

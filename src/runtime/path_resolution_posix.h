@@ -20,4 +20,7 @@ constexpr std::size_t kResolvedNameCapacity = 512;
 // open of a missing name fails with the right error (file or directory).
 void resolveName(const char* name, char* resolved, std::size_t capacity);
 
+// Equal bytes, ASCII letters compared without regard to case.
+bool equalCaseBlind(const char* a, const char* b, std::size_t length);
+
 }  // namespace os

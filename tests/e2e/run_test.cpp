@@ -2,6 +2,7 @@
 // and messages it leaves behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -27,16 +28,17 @@ const std::string kList4dNoComments =
 constexpr long long kInputSeconds = 1714989603;
 constexpr long kInputNanos = 700000000;
 
+using e2e::readFile;
+using e2e::writeFile;
+using RunResult = e2e::CommandResult;
+
 class RunTest : public testing::Test {
  protected:
-  void SetUp() override { dir_ = makeScratchDir(); }
-  void TearDown() override { removeTree(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return folder_.file(name); }
   void config(const std::string& text) { writeFile(path("BRAX.CFG"), text); }
-  RunResult run() { return runBrax(dir_); }
+  RunResult run() { return folder_.run(); }
 
-  std::string dir_;
+  BraxFolder folder_;
 };
 
 TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
@@ -50,8 +52,9 @@ TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
   FileTime out = modificationTime(path("OUT.LST"));
   EXPECT_EQ(out.seconds, kInputSeconds - 1);  // floored to the 2-second step
   EXPECT_EQ(out.nanos, 0);
-  EXPECT_NE(result.output.find("  * Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("  > Programm beendet."), std::string::npos);
+  // The final 0x1A is not counted: the last figure stays below 100%.
+  EXPECT_NE(result.out.find("  * Datei #1 IN.LST zu  99.6% bearbeitet."), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  > Programm beendet."), std::string::npos);
   EXPECT_EQ(readFile(path("in.lst")), kList3d);
 }
 
@@ -76,13 +79,13 @@ TEST_F(RunTest, SecondRunSkipsUntilTheInputChanges) {
 
   RunResult second = run();
   EXPECT_EQ(second.status, 0);
-  EXPECT_NE(second.output.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos)
-      << second.output;
+  EXPECT_NE(second.out.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos)
+      << second.out;
   EXPECT_EQ(readFile(path("OUT.LST")), "kept");
 
   setModificationTime(path("in.lst"), kInputSeconds + 100, 0);
   RunResult third = run();
-  EXPECT_NE(third.output.find("zu 100.0% bearbeitet."), std::string::npos) << third.output;
+  EXPECT_NE(third.out.find("zu  99.6% bearbeitet."), std::string::npos) << third.out;
   EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
 }
 
@@ -110,7 +113,7 @@ TEST_F(RunTest, EmptyInputGivesOneEmptyLine) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(readFile(path("OUT.LST")), "\r\n\x1A");
-  EXPECT_NE(result.output.find("zu 100.0% bearbeitet."), std::string::npos);
+  EXPECT_NE(result.out.find("zu 100.0% bearbeitet."), std::string::npos);
 }
 
 struct SlotProblem {
@@ -132,10 +135,10 @@ TEST_F(RunTest, SlotProblemsAreReportedAndTheRunGoesOn) {
     config(std::string(c.config) + "NODELIST3D_2 in2.lst\nNODELIST4D_2 out2.lst\n");
     writeFile(path("in.lst"), kList3d);
     writeFile(path("in2.lst"), kList3d);
-    removeFile(path("OUT2.LST"));
+    std::filesystem::remove(path("OUT2.LST"));
     RunResult result = run();
     EXPECT_EQ(result.status, 0) << c.label;
-    EXPECT_NE(result.output.find(c.message), std::string::npos) << c.label << "\n" << result.output;
+    EXPECT_NE(result.out.find(c.message), std::string::npos) << c.label << "\n" << result.out;
     EXPECT_EQ(readFile(path("in.lst")), kList3d) << c.label;
     EXPECT_EQ(readFile(path("OUT2.LST")), kList4dNoComments) << c.label;
   }
@@ -149,17 +152,17 @@ TEST_F(RunTest, DayNumberResolution) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(readFile(path("OUT1.LST")), "last\r\n\x1A");
-  EXPECT_NE(result.output.find("  * Datei #1 PNT24.365 zu 100.0% bearbeitet."), std::string::npos)
-      << result.output;
-  EXPECT_NE(result.output.find("  ? Datei #2 NONE.000 nicht gefunden."), std::string::npos);
-  EXPECT_NE(result.output.find("  > lese Konfiguration [***"), std::string::npos);
+  EXPECT_NE(result.out.find("  * Datei #1 PNT24.365 zu 100.0% bearbeitet."), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("  ? Datei #2 NONE.000 nicht gefunden."), std::string::npos);
+  EXPECT_NE(result.out.find("  > lese Konfiguration [***"), std::string::npos);
 }
 
 TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.output.find("  ? Konfigurationsdatei BRAX.CFG nicht gefunden."), std::string::npos);
-  EXPECT_NE(result.output.find("  > Programm beendet."), std::string::npos);
+  EXPECT_NE(result.out.find("  ? Konfigurationsdatei BRAX.CFG nicht gefunden."), std::string::npos);
+  EXPECT_NE(result.out.find("  > Programm beendet."), std::string::npos);
 }
 
 TEST_F(RunTest, LogEntriesAppendOverRuns) {
@@ -187,8 +190,8 @@ TEST_F(RunTest, LogInMissingDirectoryFallsBackToTheNullDevice) {
   writeFile(path("in.lst"), kList3d);
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.output.find("  ! Protokolldatei NODIR/RUN.LOG kann nicht erzeugt werden."), std::string::npos)
-      << result.output;
+  EXPECT_NE(result.out.find("  ! Protokolldatei NODIR/RUN.LOG kann nicht erzeugt werden."), std::string::npos)
+      << result.out;
   EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
 }
 

@@ -1,0 +1,82 @@
+#include "config/slot_preparation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/day_number_scan.h"
+#include "runtime/console.h"
+
+namespace {
+
+class SlotPreparation : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/brax-slots-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void touch(const std::string& name, const std::string& bytes = "x") {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  BoundedText name(const std::string& relative) const { return BoundedText(dir_ + "/" + relative); }
+
+  std::string dir_;
+};
+
+TEST_F(SlotPreparation, HighestDayNumberWinsCaseBlind) {
+  touch("pnt24.001");
+  touch("PNT24.120");
+  touch("pnt24.365");
+  touch("pnt24.366x");
+  touch("pnt24.400");
+  EXPECT_EQ(resolveDayNumber(name("PNT24.999")).view(), dir_ + "/PNT24.365");
+}
+
+TEST_F(SlotPreparation, NoDayNumberFileGivesDayZero) {
+  touch("pnt24.000");
+  EXPECT_EQ(resolveDayNumber(name("PNT24.999")).view(), dir_ + "/PNT24.000");
+  EXPECT_EQ(resolveDayNumber(name("NODIR/PNT24.999")).view(), dir_ + "/NODIR/PNT24.000");
+}
+
+TEST_F(SlotPreparation, ScanListsOnlyThreeDigitDayNumbers) {
+  touch("pnt24.007");
+  touch("Pnt24.366");
+  touch("pnt24.367");
+  touch("pnt24.12");
+  touch("pnt25.100");
+  bool present[kHighestDayNumber + 1];
+  ASSERT_TRUE(scanDayNumbers(name("PNT24."), present));
+  for (int day = 0; day <= kHighestDayNumber; ++day) EXPECT_EQ(present[day], day == 7 || day == 366) << day;
+}
+
+TEST_F(SlotPreparation, NamesAndSizes) {
+  // The progress marks go to the console; here to the null device.
+  bind(consoleOut, "NUL");
+  openWrite(consoleOut);
+  ASSERT_EQ(ioStatus(), 0);
+  touch("list.120", std::string(1000, 'a'));
+  touch("plain.lst", std::string(77, 'b'));
+  touch("empty.lst", "");
+  RunSettings settings;
+  slotOf(settings, 1).inputName = name("LIST.999");
+  slotOf(settings, 2).inputName = name("PLAIN.LST");
+  slotOf(settings, 3).inputName = name("GONE.LST");
+  slotOf(settings, 4).inputName = name("EMPTY.LST");
+  slotOf(settings, 5).inputName = name("LIST.99");
+  prepareSlots(settings);
+  EXPECT_EQ(slotOf(settings, 1).inputName.view(), dir_ + "/LIST.120");
+  EXPECT_EQ(slotOf(settings, 1).inputSize, 1000);
+  EXPECT_EQ(slotOf(settings, 2).inputSize, 77);
+  EXPECT_EQ(slotOf(settings, 3).inputSize, 0);
+  EXPECT_EQ(slotOf(settings, 4).inputSize, 0);
+  EXPECT_EQ(slotOf(settings, 5).inputName.view(), dir_ + "/LIST.99");
+}
+
+}  // namespace
