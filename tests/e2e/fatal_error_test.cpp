@@ -173,52 +173,57 @@ TEST(FaultReport, UnwritableStandardOutputStillEndsWithTheNumber) {
   // is tried, and the status stays the error number.
   EXPECT_EQ(probe("range", OutputTarget::file, "/dev/full").status, 201);
   EXPECT_EQ(probe("stack-overflow", OutputTarget::file, "/dev/full").status, 202);
-  EXPECT_EQ(probe("range", OutputTarget::closed).status, 201);
   EXPECT_EQ(probe("completes", OutputTarget::file, "/dev/full").status, 0);
 }
 
-class BraxEnd : public testing::Test {
- protected:
-  void SetUp() override { dir_ = makeScratchDir(); }
-  void TearDown() override { removeTree(dir_); }
-  ProcessRun run() { return runProcess(dir_ + "/brax", {}, dir_); }
-  std::string dir_;
-};
+TEST(FaultReport, NoStandardOutputAtAllEndsWithStatusOne) {
+  // No terminal and no standard output: the console cannot be had, which
+  // ends the run with status 1 before the body runs.
+  ProcessRun run = probe("range", OutputTarget::closed);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "No way to get the console handle\r\n");
+}
 
 // The report is the last thing on standard output; the console text of the
 // run comes before it.
-Report reportAtEnd(const ProcessRun& run) {
-  std::size_t begin = run.out.find("Runtime error ");
+Report reportAtEnd(const std::string& out) {
+  std::size_t begin = out.find("Runtime error ");
   if (begin == std::string::npos) return Report{"no report", 0, "", {}};
-  return parseReport(run.out.substr(begin));
+  return parseReport(out.substr(begin));
 }
 
-TEST_F(BraxEnd, LogOnAFullDeviceEndsWith101) {
-  writeFile(dir_ + "/BRAX.CFG", "LOGFILE /dev/full\n");
-  ProcessRun result = run();
+TEST(BraxEnd, LogOnAFullDeviceEndsWith101) {
+  BraxFolder folder;
+  e2e::writeFile(folder.file("BRAX.CFG"), "LOGFILE /dev/full\n");
+  e2e::CommandResult result = folder.run();
   EXPECT_EQ(result.status, 101);
-  Report report = reportAtEnd(result);
+  Report report = reportAtEnd(result.out);
   EXPECT_EQ(report.problem, "") << result.out;
   EXPECT_EQ(report.number, 101u);
   EXPECT_GE(report.callers.size(), 1u);
   EXPECT_EQ(result.err, "");
 }
 
-TEST_F(BraxEnd, OutputListOnAFullDeviceEndsWith101) {
-  writeFile(dir_ + "/BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 /dev/full\n");
-  writeFile(dir_ + "/in.lst", "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n,1,P,B,P,-U-,300,\r\n");
-  ProcessRun result = run();
+TEST(BraxEnd, OutputListOnAFullDeviceEndsWith101AndTheLogKeepsWhatWentBefore) {
+  BraxFolder folder;
+  e2e::writeFile(folder.file("BRAX.CFG"),
+                 "LOGFILE brax.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 /dev/full\n");
+  e2e::writeFile(folder.file("in.lst"), "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n,1,P,B,P,-U-,300,\r\n");
+  e2e::CommandResult result = folder.run();
   EXPECT_EQ(result.status, 101);
-  Report report = reportAtEnd(result);
+  Report report = reportAtEnd(result.out);
   EXPECT_EQ(report.problem, "") << result.out;
   EXPECT_EQ(report.number, 101u);
   EXPECT_EQ(result.err, "");
+  // The log's entries were still in its buffer; the end wrote them out.
+  EXPECT_NE(e2e::readFile(folder.file("BRAX.LOG")).find("Start, "), std::string::npos);
 }
 
-TEST_F(BraxEnd, CompletedRunEndsWithZeroAndNoReport) {
-  writeFile(dir_ + "/BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
-  writeFile(dir_ + "/in.lst", "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n");
-  ProcessRun result = run();
+TEST(BraxEnd, CompletedRunEndsWithZeroAndNoReport) {
+  BraxFolder folder;
+  e2e::writeFile(folder.file("BRAX.CFG"), "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  e2e::writeFile(folder.file("in.lst"), "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n");
+  e2e::CommandResult result = folder.run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.find("Runtime error"), std::string::npos) << result.out;
   EXPECT_EQ(result.err, "");
