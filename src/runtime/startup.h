@@ -16,8 +16,14 @@ extern TextFile errorOut;
 // program path, console, the run, then haltRun(0). Does not return.
 [[noreturn]] void startUp();
 
+// The same frame around any body: startUp() is runFramed(runConversion).
+// Test programs run their own body in it, so faults, the report and the
+// exit status behave exactly as in brax.
+[[noreturn]] void runFramed(void (*body)());
+
 // Ends the run with the report "Runtime error N at 0x........" on standard
-// output and N as exit status.
+// output and N as exit status. Called by the checks (checkIo, checkRange,
+// checkedAdd): the error location is where the check was called.
 [[noreturn]] void fatalRunError(std::uint16_t code);
 
 // Ends the run with the given status and no report.

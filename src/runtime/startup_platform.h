@@ -1,0 +1,36 @@
+// What the start-up frame asks of the platform (startup_posix.cpp, later
+// startup_win32.cpp): fault conversion, the floating-point setting, finding
+// callers, and ending the process.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/fatal_report.h"
+
+// Installs the conversion of processor and floating-point faults into
+// fatal run errors. Runs before anything else.
+void installFaultHandlers();
+
+// Resets the x87 unit and loads the control word 0x1332: invalid operation,
+// division by zero and overflow trap; extended precision, round to nearest.
+void loadFloatSetting();
+
+// Called directly by the frame routine: the caller list of every later
+// report ends with the return location in that routine.
+void markOutermostRoutine();
+
+// Fills site.callers with the return locations of the routines active
+// below the one whose current instruction is `frameAddress`, innermost
+// first, ending at the frame routine, as code offsets. Allocates nothing.
+void collectCallers(std::uintptr_t frameAddress, ErrorSite& site);
+
+// A code address as the report shows it: its offset from the executable's
+// load address, which is what addr2line expects; 0 stays 0.
+std::uintptr_t codeOffset(std::uintptr_t address);
+
+// Ends the process with the exit status the platform can carry for `status`.
+[[noreturn]] void endProcess(std::uint16_t status);
+
+// The frame's own end, used by the fault conversion: sets the error number,
+// the exit status and the site, and runs the exit sequence.
+[[noreturn]] void raiseFatalError(std::uint16_t number, const ErrorSite& site);

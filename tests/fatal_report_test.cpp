@@ -1,0 +1,81 @@
+// The report's exact bytes, written into a file through a stream bound the
+// way reportOut is.
+#include "runtime/fatal_report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "runtime/startup.h"
+#include "text_file_fixture.h"
+
+namespace {
+
+class FatalReportTest : public testing::Test {
+ protected:
+  void TearDown() override { ioStatus(); }
+
+  std::string reportText(std::uint16_t number, const ErrorSite& site, std::int32_t limit) {
+    std::string path = dir_ / "report";
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    TextFile out;
+    bindOpenHandle(out, descriptor, FileMode::writing, writeBufferToHandle, true);
+    writeReport(out, number, site, limit);
+    ::close(descriptor);
+    return readWholeFile(path);
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(FatalReportTest, LinesNumbersAndDigits) {
+  ErrorSite site;
+  site.location = 0x4C2A;
+  site.callerCount = 2;
+  site.callers[0] = 0xABCDEF12;
+  site.callers[1] = 0x7;
+  EXPECT_EQ(reportText(2, site, kMaxCallers),
+            "Runtime error 2 at 0x00004C2A\r\n"
+            "  0x00004C2A\r\n"
+            "  0xABCDEF12\r\n"
+            "  0x00000007\r\n"
+            "\r\n");
+  ErrorSite bare;
+  bare.location = 0x1234567890ABCDEFu;  // higher bits are cut, never the low 8 digits
+  EXPECT_EQ(reportText(65535, bare, kMaxCallers),
+            "Runtime error 65535 at 0x90ABCDEF\r\n  0x90ABCDEF\r\n\r\n");
+}
+
+TEST_F(FatalReportTest, CallerLimitCountsCallersAndZeroGivesNoLine) {
+  ErrorSite site;
+  site.location = 1;
+  site.callerCount = 12;
+  for (int i = 0; i < 12; ++i) site.callers[i] = static_cast<std::uintptr_t>(0x100 + i);
+  site.callers[1] = 0;  // counted against the limit, but no line
+  std::string text = reportText(201, site, kCharDeviceCallers);
+  std::string expected = "Runtime error 201 at 0x00000001\r\n  0x00000001\r\n  0x00000100\r\n";
+  for (int i = 2; i < 9; ++i) expected += "  0x0000010" + std::to_string(i) + "\r\n";
+  EXPECT_EQ(text, expected + "\r\n");
+}
+
+TEST_F(FatalReportTest, NothingIsWrittenWhileACodeIsPending) {
+  ErrorSite site;
+  setIoCode(5);
+  EXPECT_EQ(reportText(216, site, kMaxCallers), "");
+  EXPECT_EQ(ioStatus(), 5);
+}
+
+TEST(Checks, RangeAndSumEndTheRunWithTheirNumbers) {
+  checkRange(9, 1, 9);
+  checkRange(1, 1, 9);
+  EXPECT_EQ(checkedAdd(2147483646, 1), 2147483647);
+  EXPECT_EQ(checkedAdd(-2147483647, -1), -2147483647 - 1);
+  EXPECT_EXIT(checkRange(10, 1, 9), testing::ExitedWithCode(201), "");
+  EXPECT_EXIT(checkRange(0, 1, 9), testing::ExitedWithCode(201), "");
+  EXPECT_EXIT(checkRange(-1, 0, 255), testing::ExitedWithCode(201), "");
+  EXPECT_EXIT(checkedAdd(2147483647, 1), testing::ExitedWithCode(215), "");
+  EXPECT_EXIT(checkedAdd(-2147483647 - 1, -1), testing::ExitedWithCode(215), "");
+}
+
+}  // namespace
