@@ -52,7 +52,7 @@ TEST(Messages, ProgressLineWiderThanTheWindowMovesDownEachTime) {
     writeProgressLine(1, "N", 1, 2);  // the same figure every time
     EXPECT_EQ(cursorRow(), expectedRow);
   }
-  EXPECT_EQ(screenRowText(3), "  * Datei #1 N zu  50.0% beart");
+  EXPECT_EQ(screenRowText(3), "  * Datei #1 N zu  50.0% bearb");
   EXPECT_EQ(screenRowText(4), "eitet.");
 }
 
