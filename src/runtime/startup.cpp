@@ -83,7 +83,7 @@ void raiseFatalError(std::uint16_t number, const ErrorSite& site) {
 // where the check was called, so the routine that called the check is the
 // error frame: its return location is the error location, and the caller
 // list starts at its caller. Kept out of line so the frames are as counted.
-__attribute__((noinline)) void fatalRunError(std::uint16_t code) {
+void fatalRunError(std::uint16_t code) {
   static ErrorSite site;  // not on the stack: the caller list is long
   collectCallers(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), site);
   site.location = 0;
@@ -101,11 +101,11 @@ void haltRun(std::uint8_t status) {
   exitSequence();
 }
 
-__attribute__((noinline)) void checkRange(std::int32_t value, std::int32_t low, std::int32_t high) {
+void checkRange(std::int32_t value, std::int32_t low, std::int32_t high) {
   if (value < low || value > high) fatalRunError(201);
 }
 
-__attribute__((noinline)) std::int32_t checkedAdd(std::int32_t a, std::int32_t b) {
+std::int32_t checkedAdd(std::int32_t a, std::int32_t b) {
   std::int32_t sum;
   if (__builtin_add_overflow(a, b, &sum)) fatalRunError(215);
   return sum;

@@ -24,13 +24,13 @@ extern TextFile errorOut;
 // Ends the run with the report "Runtime error N at 0x........" on standard
 // output and N as exit status. Called by the checks (checkIo, checkRange,
 // checkedAdd): the error location is where the check was called.
-[[noreturn]] void fatalRunError(std::uint16_t code);
+[[noreturn, gnu::noinline]] void fatalRunError(std::uint16_t code);
 
 // Ends the run with the given status and no report.
 [[noreturn]] void haltRun(std::uint8_t status);
 
 // fatalRunError(201) unless low <= value <= high.
-void checkRange(std::int32_t value, std::int32_t low, std::int32_t high);
+[[gnu::noinline]] void checkRange(std::int32_t value, std::int32_t low, std::int32_t high);
 
 // a + b; fatalRunError(215) when the sum leaves the signed 32-bit range.
-std::int32_t checkedAdd(std::int32_t a, std::int32_t b);
+[[gnu::noinline]] std::int32_t checkedAdd(std::int32_t a, std::int32_t b);

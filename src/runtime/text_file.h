@@ -57,8 +57,9 @@ struct RecordFile {
 // --- pending I/O code -----------------------------------------------------
 // Returns the pending code and clears it.
 std::uint16_t ioStatus();
-// Ends the run through fatalRunError when a code is pending.
-void checkIo();
+// Ends the run through fatalRunError when a code is pending. Never inlined:
+// the report names the routine that called it.
+[[gnu::noinline]] void checkIo();
 // Sets the pending code (0 clears it). For devices and start-up.
 void setIoCode(std::uint16_t code);
 bool ioPending();
