@@ -15,6 +15,34 @@ TEST(Messages, LogStampFormat) {
   }
 }
 
+// Readings in the same step, neither on a rounding point, must show the
+// same figure, or the progress line would skip a change.
+TEST(Messages, ProgressStepsNeverHideAFigureChange) {
+  auto sameFigureWithinSteps = [](std::int32_t size, std::int32_t from, std::int32_t to) {
+    ProgressStep previous = progressStep(from, size);
+    BoundedText previousFigure = realText(progressPercent(from, size), 1);
+    for (std::int32_t read = from + 1; read <= to; ++read) {
+      ProgressStep step = progressStep(read, size);
+      BoundedText figure = realText(progressPercent(read, size), 1);
+      if (step.step == previous.step && !step.onPoint && !previous.onPoint) {
+        ASSERT_EQ(figure.view(), previousFigure.view()) << "size " << size << " read " << read;
+      }
+      previous = step;
+      previousFigure = figure;
+    }
+  };
+  for (std::int32_t size : {1, 3, 7, 20, 400, 1000, 12345, 99999}) sameFigureWithinSteps(size, 0, size + size / 5);
+  // Large lists: around every rounding point.
+  for (std::int32_t size : {0x7FFFFFFF, 1234567891, 52429810}) {
+    for (std::int64_t point = 1; point < 2000; point += 2) {
+      auto near = static_cast<std::int32_t>(point * size / 2000);
+      sameFigureWithinSteps(size, near - 3, near + 3);
+    }
+  }
+  EXPECT_TRUE(progressStep(1, 2000).onPoint);   // exactly 0.05%
+  EXPECT_FALSE(progressStep(2, 2000).onPoint);  // 0.1% is no rounding point
+}
+
 TEST(Messages, ProgressPercent) {
   EXPECT_EQ(progressPercent(0, 0), 100.0L);  // an empty list is done
   EXPECT_EQ(progressPercent(50, 200), 25.0L);

@@ -86,15 +86,24 @@ long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize) {
   return share * 100.0L;
 }
 
+ProgressStep progressStep(std::int32_t bytesRead, std::int32_t inputSize) {
+  if (inputSize <= 0) return {0, false};
+  std::int64_t scaled = static_cast<std::int64_t>(bytesRead) * 2000;
+  std::int64_t step = scaled / inputSize;
+  return {step, step % 2 != 0 && scaled % inputSize == 0};
+}
+
 namespace {
 
 // The progress line last written for the current list, and whether writing
 // it left the cursor where it started: then writing the same figure again
 // would put the same bytes into the same cells and leave the cursor where it
 // is, so it can be left out. A line as wide as the window moves down with
-// every rewrite and is never left out.
+// every rewrite and is never left out. Between two rounding points the
+// figure stays the same, so most lines need not even compute it.
 struct LastProgress {
   BoundedText figure;
+  ProgressStep step;
   int column = 0;
   int row = 0;
   bool inPlace = false;
@@ -105,11 +114,14 @@ struct LastProgress {
 void startProgressLine() { lastProgress.inPlace = false; }
 
 void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize) {
-  BoundedText figure = realText(progressPercent(bytesRead, inputSize), 1);
   int column = cursorColumn();
   int row = cursorRow();
-  if (lastProgress.inPlace && column == lastProgress.column && row == lastProgress.row &&
-      figure == lastProgress.figure) {
+  bool inPlace = lastProgress.inPlace && column == lastProgress.column && row == lastProgress.row;
+  ProgressStep step = progressStep(bytesRead, inputSize);
+  if (inPlace && step.step == lastProgress.step.step && !step.onPoint && !lastProgress.step.onPoint) return;
+  BoundedText figure = realText(progressPercent(bytesRead, inputSize), 1);
+  if (inPlace && figure == lastProgress.figure) {
+    lastProgress.step = step;
     return;
   }
   writeText(consoleOut, "  * ");
@@ -121,6 +133,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   // Back onto the line just written, so the next one overwrites it.
   moveCursor(1, cursorRow() - 1);
   lastProgress.figure = figure;
+  lastProgress.step = step;
   lastProgress.column = column;
   lastProgress.row = row;
   lastProgress.inPlace = cursorColumn() == column && cursorRow() == row;

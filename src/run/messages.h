@@ -20,6 +20,16 @@ void startProgressLine();
 void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize);
 // The figure of the progress line; an empty list counts as done.
 long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize);
+
+// Where the progress lies between the points at which its figure changes
+// (0.05%, 0.15%, ...: bytesRead * 2000 / inputSize crossing an odd whole
+// number). Two readings with the same step, neither on a point, show the
+// same figure.
+struct ProgressStep {
+  std::int64_t step;
+  bool onPoint;
+};
+ProgressStep progressStep(std::int32_t bytesRead, std::int32_t inputSize);
 void writeEndText();
 
 // --- log -------------------------------------------------------------------

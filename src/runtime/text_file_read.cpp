@@ -55,7 +55,10 @@ void skipLineEnd(TextFile& file) {
   if (!fill(file)) return;
   for (;;) {
     const unsigned char* start = file.buffer + file.position;
-    const unsigned char* lineEnd = findLineEnd(start, file.end - file.position);
+    // Mostly the line end stands right here: the line was not cut.
+    const unsigned char* lineEnd = *start == kCarriageReturn || *start == kLineFeed
+                                       ? start
+                                       : findLineEnd(start, file.end - file.position);
     if (lineEnd == nullptr) {
       file.position = file.end;  // bytes beyond the 255th, never seen
       if (!fill(file)) return;
