@@ -5,13 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target brax >/dev/null
-work=$(mktemp -d)
+. bench/prepare_run.sh
 socket="$work/tmux.sock"
 trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cp build/brax "$work/"
-printf 'NODELIST3D_1 LIST.3D\r\nNODELIST4D_1 LIST.4D\r\nZONE_1 DETECT\r\nCOMMENTS_1 YES\r\n' >"$work/BRAX.CFG"
 # About 61 bytes a line: 100,000 lines.
 mawk -v bytes=6100000 -f bench/generate_list.awk >"$work/LIST.3D"
 lines=$(wc -l <"$work/LIST.3D")

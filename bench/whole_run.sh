@@ -6,12 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target brax >/dev/null
-work=$(mktemp -d)
+. bench/prepare_run.sh
 trap 'rm -rf "$work"' EXIT
-cp build/brax "$work/"
-printf 'NODELIST3D_1 LIST.3D\r\nNODELIST4D_1 LIST.4D\r\nZONE_1 DETECT\r\nCOMMENTS_1 YES\r\n' >"$work/BRAX.CFG"
 
 # Runs "$@" `runs` times in $work, prints the median elapsed seconds and
 # the largest peak resident size in KiB.

@@ -177,62 +177,59 @@ void openLog(RunLog& log, const BoundedText& name) {
   checkIo();
 }
 
-void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name) {
-  checkRange(slot, 0, 9);
+namespace {
+
+struct EventText {
+  char marker;
+  std::string_view tail;  // after "Datei #" + slot + " " + name
+  bool onConsole;         // a Converted list shows only a line end there
+};
+
+EventText eventText(RunEvent event) {
   switch (event) {
-    case RunEvent::start:
-      endLine(log.file);
-      writeLogEntry(log, '>');
-      writeText(log.file, "Start, ");
-      writeText(log.file, kVersion);
-      writeText(log.file, " FREEWARE");
-      break;
-    case RunEvent::end:
-      writeLogEntry(log, '>');
-      writeText(log.file, "Ende, ");
-      writeText(log.file, kVersion);
-      writeText(log.file, " FREEWARE");
-      break;
     case RunEvent::inputNotFound:
-      writeLogEntry(log, '?');
-      writeSlotText(log.file, slot, name, " nicht gefunden.");
-      break;
+      return {'?', " nicht gefunden.", true};
     case RunEvent::alreadyConverted:
-      writeLogEntry(log, '*');
-      writeSlotText(log.file, slot, name, " war bereits bearbeitet.");
-      break;
+      return {'*', " war bereits bearbeitet.", true};
     case RunEvent::outputNotCreatable:
-      writeLogEntry(log, '!');
-      writeSlotText(log.file, slot, name, " kann nicht erzeugt werden.");
-      break;
+      return {'!', " kann nicht erzeugt werden.", true};
     case RunEvent::converted:
-      writeLogEntry(log, '*');
-      writeSlotText(log.file, slot, name, " zu 100.0% bearbeitet.");
+      return {'*', " zu 100.0% bearbeitet.", false};
+    case RunEvent::start:
+    case RunEvent::end:
       break;
   }
+  return {'>', "", false};
+}
+
+}  // namespace
+
+void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name) {
+  if (event == RunEvent::start || event == RunEvent::end) {
+    // The empty line before each Start sets the runs apart in the log.
+    if (event == RunEvent::start) endLine(log.file);
+    writeLogEntry(log, '>');
+    writeText(log.file, event == RunEvent::start ? "Start, " : "Ende, ");
+    writeText(log.file, kVersion);
+    writeText(log.file, " FREEWARE");
+    endLine(log.file);
+    checkIo();
+    return;
+  }
+
+  checkRange(slot, 1, 9);
+  EventText text = eventText(event);
+  writeLogEntry(log, text.marker);
+  writeSlotText(log.file, slot, name, text.tail);
   endLine(log.file);
   checkIo();
 
-  switch (event) {
-    case RunEvent::start:
-    case RunEvent::end:
-      return;
-    case RunEvent::inputNotFound:
-      writeText(consoleOut, "  ? ");
-      writeSlotText(consoleOut, slot, name, " nicht gefunden.");
-      break;
-    case RunEvent::alreadyConverted:
-      writeText(consoleOut, "  * ");
-      writeSlotText(consoleOut, slot, name, " war bereits bearbeitet.");
-      break;
-    case RunEvent::outputNotCreatable:
-      writeText(consoleOut, "  ! ");
-      writeSlotText(consoleOut, slot, name, " kann nicht erzeugt werden.");
-      break;
-    case RunEvent::converted:
-      break;  // the last progress line stays above the line end
+  if (text.onConsole) {
+    const char prefix[] = {' ', ' ', text.marker, ' '};
+    writeText(consoleOut, std::string_view(prefix, sizeof prefix));
+    writeSlotText(consoleOut, slot, name, text.tail);
   }
-  endLine(consoleOut);
+  endLine(consoleOut);  // after a Converted list, below its last progress line
   checkIo();
 }
 
