@@ -107,3 +107,39 @@ TEST(LineConversionDeathTest, BytesReadPastTheSigned32BitRangeIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random bytes, many of them the ones the rules look at, must never upset
+// the rules: every line gives one output line of at most 255 bytes, and a
+// line that is no Zone, Region or Host record passes unchanged.
+TEST(LineConversion, RandomBinaryLines) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const char interesting[] = {',', ':', '.', ';', 'H', 'o', 's', 't', 'Z', 'n', 'e', '\0', '\x1A', '\xFF'};
+  ConversionState state;
+  startList(state, "DETECT");
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes;
+    const int length = static_cast<int>(next() % 256);
+    for (int j = 0; j < length; ++j) {
+      bytes += next() % 2 == 0 ? interesting[next() % sizeof interesting] : static_cast<char>(next() & 0xFF);
+    }
+    if (i % 7 == 0) bytes.replace(0, 0, i % 14 == 0 ? "Host," : "zone,");
+    BoundedText line(bytes);
+    convertLine(state, line, "YES");
+    ASSERT_LE(state.outputLine.length(), 255);
+    std::string_view text = line.view();
+    std::size_t comma = text.find(',');
+    std::string keyword = comma == std::string_view::npos ? "" : std::string(text.substr(0, comma));
+    for (char& c : keyword) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    if (keyword != "ZONE" && keyword != "REGION" && keyword != "HOST") {
+      ASSERT_EQ(state.outputLine.view(), text);
+    }
+  }
+}
+
+}  // namespace

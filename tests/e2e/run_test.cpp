@@ -59,7 +59,8 @@ TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
 }
 
 TEST_F(RunTest, CommentsKeptWhenAsked) {
-  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\ncomments_1 yes\n");
+  // brax.cfg in lower case serves too: names are found case-blind.
+  writeFile(path("brax.cfg"), "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\ncomments_1 yes\n");
   writeFile(path("in.lst"), kList3d);
   ASSERT_EQ(run().status, 0);
   EXPECT_EQ(readFile(path("OUT.LST")),
@@ -156,6 +157,17 @@ TEST_F(RunTest, DayNumberResolution) {
       << result.out;
   EXPECT_NE(result.out.find("  ? Datei #2 NONE.000 nicht gefunden."), std::string::npos);
   EXPECT_NE(result.out.find("  > lese Konfiguration [***"), std::string::npos);
+}
+
+TEST_F(RunTest, ConfigurationWithJunkStillRuns) {
+  std::string junk = std::string("\x00\xFF\x1A binary\r\n", 12) + std::string(1000, 'N') + "\r\n" +
+                     "ZONE_1\r\nNODELIST3D_\r\nUNKNOWN_1 x\r\nLOGFILE\r\n" + std::string(300, '\x01') + "\n" +
+                     "NODELIST3D_1 in.lst\rNODELIST4D_1 out.lst\n";
+  config(junk);
+  writeFile(path("in.lst"), kList3d);
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
 }
 
 TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
