@@ -33,7 +33,7 @@ void startList(ConversionState& state, const BoundedText& zoneSetting) {
 
 bool convertLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting) {
   // The line end counts as two bytes, whatever the input used.
-  state.bytesRead = checkedAdd(state.bytesRead, checkedAdd(line.length(), 2));
+  state.bytesRead = checkedAdd(state.bytesRead, line.length() + 2);
 
   // Field 1 exists only when a comma closes it.
   std::size_t comma = line.view().find(',');
