@@ -14,7 +14,6 @@
 // when it scrolls off the top, the rest at presentConsole. A reader of a
 // cron mail sees what a person at the console would have seen.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -64,29 +63,17 @@ std::int64_t monotonicNs() {
 }
 
 // One write(2) loop; errors are ignored, as console writes never fail. A
-// pipe without a reader must not end the run with SIGPIPE either.
+// pipe without a reader gives EPIPE, not a kill: start-up ignores SIGPIPE.
 void writeOut(const unsigned char* bytes, std::size_t count) {
-  sigset_t pipeSignal;
-  sigset_t previous;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeSignal, &previous);
-  bool brokenPipe = false;
   while (count > 0) {
     ssize_t written = write(outputFd, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      brokenPipe = errno == EPIPE;
       break;
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
-  if (brokenPipe && sigismember(&previous, SIGPIPE) == 0) {
-    timespec noWait{};
-    sigtimedwait(&pipeSignal, nullptr, &noWait);  // take back the SIGPIPE we raised
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void flushPending() {

@@ -1,6 +1,6 @@
-// Drives the console as the program does: finds the console with
-// initConsole, then runs a script of writes and cursor moves through the
-// console write, and presents at the end.
+// Drives the console as the program does: in the program's own start-up
+// frame (standard streams, console), it runs a script of writes and cursor
+// moves through the console write, and presents at the end.
 //
 //   console_probe [--dump FILE] COMMAND...     (no COMMAND: one per stdin line)
 //
@@ -142,9 +142,17 @@ void dumpScreen(const char* path) {
 
 }  // namespace
 
+const char* dumpPath = nullptr;
+std::vector<std::string> commands;
+
+// Runs in the program's own start-up frame, after initConsole.
+void runScript() {
+  run(commands, 0);
+  presentConsole();
+  if (dumpPath != nullptr) dumpScreen(dumpPath);
+}
+
 int main(int argc, char** argv) {
-  const char* dumpPath = nullptr;
-  std::vector<std::string> commands;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
       dumpPath = argv[++i];
@@ -156,16 +164,5 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);) commands.push_back(line);
   }
 
-  // The standard streams as start-up binds them, then the console.
-  os::Handle input = os::standardHandle(os::StandardStream::input);
-  os::Handle output = os::standardHandle(os::StandardStream::output);
-  os::Handle error = os::standardHandle(os::StandardStream::error);
-  setStandardHandles(input, output, error);
-  bindOpenHandle(errorOut, error, FileMode::writing, writeBufferToHandle, true);
-  initConsole();
-
-  run(commands, 0);
-  presentConsole();
-  if (dumpPath != nullptr) dumpScreen(dumpPath);
-  return 0;
+  runFramed(runScript);
 }
