@@ -1,5 +1,3 @@
 #include "runtime/startup.h"
 
-int main() {
-  startUp();
-}
+int main() { startUp(); }

@@ -3,9 +3,8 @@
 #include "runtime/fatal_report.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "runtime/startup.h"
 #include "text_file_fixture.h"

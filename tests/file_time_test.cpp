@@ -1,10 +1,9 @@
 #include "runtime/file_time.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +44,8 @@ struct UnpackRow {
 };
 
 DosFileTime dos(int year, int month, int day, int hour, int minute, int secondField) {
-  return static_cast<DosFileTime>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
-                                  minute << 5 | secondField);
+  return static_cast<DosFileTime>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 |
+                                  secondField);
 }
 
 TEST(DosPacking, UnpackRefusesWhatIsNoDateAndTime) {

@@ -1,10 +1,10 @@
 #include "run/messages.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "runtime/console.h"
-
-#include <gtest/gtest.h>
 
 TEST(Messages, LogStampFormat) {
   EXPECT_EQ(logStamp({2002, 3, 5, 2}, {9, 4, 7, 55}).view(), " 05 Mar 09:04:07 BRAX ");
@@ -31,7 +31,8 @@ TEST(Messages, ProgressStepsNeverHideAFigureChange) {
       previousFigure = figure;
     }
   };
-  for (std::int32_t size : {1, 3, 7, 20, 400, 1000, 12345, 99999}) sameFigureWithinSteps(size, 0, size + size / 5);
+  for (std::int32_t size : {1, 3, 7, 20, 400, 1000, 12345, 99999})
+    sameFigureWithinSteps(size, 0, size + size / 5);
   // Large lists: around every rounding point.
   for (std::int32_t size : {0x7FFFFFFF, 1234567891, 52429810}) {
     for (std::int64_t point = 1; point < 2000; point += 2) {

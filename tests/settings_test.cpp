@@ -18,7 +18,12 @@ struct SettingCase {
 
 TEST(Settings, KeyLinesAfterNormalisation) {
   const SettingCase cases[] = {
-      {"lower-case key and value", {"nodelist3d_1 c:\\fido\\pnt24.999"}, "C:\\FIDO\\PNT24.999", "", "", "NUL"},
+      {"lower-case key and value",
+       {"nodelist3d_1 c:\\fido\\pnt24.999"},
+       "C:\\FIDO\\PNT24.999",
+       "",
+       "",
+       "NUL"},
       {"outer spaces trimmed", {"NODELIST3D_1   C:\\X.999  "}, "C:\\X.999", "", "", "NUL"},
       {"no space: the whole line is the value", {"LOGFILE=C:\\KONV.LOG"}, "", "", "", "LOGFILE=C:\\KONV.LOG"},
       {"first twelve bytes decide", {"NODELIST3D_12 X"}, "X", "", "", "NUL"},

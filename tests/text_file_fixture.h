@@ -21,9 +21,8 @@ class ScratchDir {
   }
   ~ScratchDir() {
     ::nftw(
-        path_.c_str(),
-        [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        path_.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); },
+        16, FTW_DEPTH | FTW_PHYS);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -38,7 +37,8 @@ class ScratchDir {
 inline void writeWholeFile(const std::string& path, const std::string& bytes) {
   int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (descriptor < 0) std::abort();
-  if (!bytes.empty() && ::write(descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+  if (!bytes.empty() &&
+      ::write(descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     std::abort();
   }
   ::close(descriptor);
@@ -50,7 +50,8 @@ inline std::string readWholeFile(const std::string& path) {
   if (descriptor < 0) return "<missing>";
   char chunk[4096];
   ssize_t got;
-  while ((got = ::read(descriptor, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+  while ((got = ::read(descriptor, chunk, sizeof chunk)) > 0)
+    bytes.append(chunk, static_cast<std::size_t>(got));
   ::close(descriptor);
   return bytes;
 }

@@ -83,13 +83,21 @@ TEST(TextFileFraming, LineEndsLongLinesAndEndOfFileByte) {
       {"LF CR gives an extra empty line", "one\n\rtwo\n", {"one", "", "two"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"last line without line end", "one\r\ntwo", {"one", "two"}},
-      {"CR ending one load, LF starting the next", splitEnd, {std::string(100, 'a'), std::string(154, 'b'), "end"}},
+      {"CR ending one load, LF starting the next",
+       splitEnd,
+       {std::string(100, 'a'), std::string(154, 'b'), "end"}},
       {"255-byte line read whole", x255 + "\r\nnext\r\n", {x255, "next"}},
       {"255-byte line whose CR ends the load", x255 + "\r\nnext", {x255, "next"}},
       {"300-byte line cut at 255", cutLine + "\r\nnext\r\n", {x255, "next"}},
       {"long line over several loads", std::string(1000, 'x') + "\nnext", {x255, "next"}},
-      {"0x1A at a line start ends the data", "one\r\n\x1A" "two\r\n", {"one"}},
-      {"0x1A at the file start", "\x1A" "one\r\n", {}},
+      {"0x1A at a line start ends the data",
+       "one\r\n\x1A"
+       "two\r\n",
+       {"one"}},
+      {"0x1A at the file start",
+       "\x1A"
+       "one\r\n",
+       {}},
       {"0x1A inside a line", "o\x1An\x1A\r\ntwo", {"o\x1An\x1A", "two"}},
       {"0x1A after the last text", "one\r\ntwo\x1A", {"one", "two\x1A"}},
       {"empty file", "", {}},
@@ -254,17 +262,31 @@ TEST(TextFileWriting, RealNumbersRoundHalfAwayInExtendedPrecision) {
     const char* text;
   };
   const Case cases[] = {
-      {0.0L, 5, 1, "  0.0"},    {0.04L, 5, 1, "  0.0"},   {0.05L, 5, 1, "  0.1"},
-      {6.25L, 5, 1, "  6.3"},   {12.34L, 5, 1, " 12.3"},  {99.96L, 5, 1, "100.0"},
-      {100.0L, 5, 1, "100.0"},  {150.5L, 5, 1, "150.5"},  {1000.0L, 5, 1, "1000.0"},
-      {0.25L, 5, 1, "  0.3"},   {99.94L, 5, 1, " 99.9"},  {-1.25L, 5, 1, " -1.3"},
-      {-0.04L, 5, 1, " -0.0"},  {2.5L, 5, 0, "    3"},   {2.5L, 5, 2, " 2.50"},
+      {0.0L, 5, 1, "  0.0"},
+      {0.04L, 5, 1, "  0.0"},
+      {0.05L, 5, 1, "  0.1"},
+      {6.25L, 5, 1, "  6.3"},
+      {12.34L, 5, 1, " 12.3"},
+      {99.96L, 5, 1, "100.0"},
+      {100.0L, 5, 1, "100.0"},
+      {150.5L, 5, 1, "150.5"},
+      {1000.0L, 5, 1, "1000.0"},
+      {0.25L, 5, 1, "  0.3"},
+      {99.94L, 5, 1, " 99.9"},
+      {-1.25L, 5, 1, " -1.3"},
+      {-0.04L, 5, 1, " -0.0"},
+      {2.5L, 5, 0, "    3"},
+      {2.5L, 5, 2, " 2.50"},
       // The extended numbers nearest to these lie just below, below and
       // above them.
-      {0.35L, 5, 1, "  0.4"},   {99.95L, 5, 1, " 99.9"},  {999.95L, 5, 1, "1000.0"},
+      {0.35L, 5, 1, "  0.4"},
+      {99.95L, 5, 1, " 99.9"},
+      {999.95L, 5, 1, "1000.0"},
       {1.0L / 3.0L, 0, 20, "0.33333333333333333000"},  // 17 significant digits, then '0'
       {123456789.0L, 0, 0, "123456789"},
-      {HUGE_VALL, 5, 1, "  Inf"}, {-HUGE_VALL, 5, 1, " -Inf"}, {NAN, 5, 1, "  NaN"},
+      {HUGE_VALL, 5, 1, "  Inf"},
+      {-HUGE_VALL, 5, 1, " -Inf"},
+      {NAN, 5, 1, "  NaN"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(writtenBy([&](TextFile& f) { writeReal(f, c.value, c.width, c.decimals); }), c.text)
@@ -303,18 +325,40 @@ TEST(TextFileErrors, CodesOfMisuse) {
       {"writeReal while reading", Start::reading, [](TextFile& f) { writeReal(f, 1.0L, 5, 1); }, 105},
       {"endLine while reading", Start::reading, [](TextFile& f) { endLine(f); }, 105},
       {"openRead of a missing file", Start::closed,
-       [&](TextFile& f) { bind(f, nameOf(dir / "missing.txt")); openRead(f); }, 2},
+       [&](TextFile& f) {
+         bind(f, nameOf(dir / "missing.txt"));
+         openRead(f);
+       },
+       2},
       {"openAppend of a missing file", Start::closed,
-       [&](TextFile& f) { bind(f, nameOf(dir / "missing.txt")); openAppend(f); }, 2},
+       [&](TextFile& f) {
+         bind(f, nameOf(dir / "missing.txt"));
+         openAppend(f);
+       },
+       2},
       {"openWrite in a missing directory", Start::closed,
-       [&](TextFile& f) { bind(f, nameOf(dir / "nodir/out.txt")); openWrite(f); }, 3},
-      {"openRead of a directory", Start::closed, [&](TextFile& f) { bind(f, nameOf(dir.path())); openRead(f); }, 5},
+       [&](TextFile& f) {
+         bind(f, nameOf(dir / "nodir/out.txt"));
+         openWrite(f);
+       },
+       3},
+      {"openRead of a directory", Start::closed,
+       [&](TextFile& f) {
+         bind(f, nameOf(dir.path()));
+         openRead(f);
+       },
+       5},
       {"openWrite of a directory", Start::closed,
-       [&](TextFile& f) { bind(f, nameOf(dir.path())); openWrite(f); }, 5},
+       [&](TextFile& f) {
+         bind(f, nameOf(dir.path()));
+         openWrite(f);
+       },
+       5},
   };
   for (const Case& c : cases) {
     TextFile file;
-    if (c.start != Start::unbound) bind(file, nameOf(c.start == Start::writing ? dir / "out.txt" : dir / "in.txt"));
+    if (c.start != Start::unbound)
+      bind(file, nameOf(c.start == Start::writing ? dir / "out.txt" : dir / "in.txt"));
     if (c.start == Start::reading) openRead(file);
     if (c.start == Start::writing) openWrite(file);
     ASSERT_EQ(ioStatus(), 0) << c.label;
@@ -340,7 +384,7 @@ TEST(TextFileErrors, FirstFailureStandsWhileLaterOperationsDoNothing) {
   bind(output, nameOf(dir / "out.txt"));
   ASSERT_EQ(ioStatus(), 0);
 
-  close(output);  // 103
+  close(output);          // 103
   writeText(input, "x");  // would be 105
   openWrite(output);
   BoundedText line("stale");

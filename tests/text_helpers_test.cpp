@@ -1,10 +1,9 @@
 #include "convert/text_helpers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
-
-#include <unistd.h>
 
 #include "runtime/text_file.h"
 
@@ -70,10 +69,14 @@ TEST(TextHelpers, CommaFieldNeedsTheClosingComma) {
 
 TEST(TextHelpers, NetNodeOf) {
   const TextCase cases[] = {
-      {"zone", "2:250/300", "250/300"},   {"zone and point", "2:250/300.0", "250/300"},
-      {"plain", "250/300", "250/300"},    {"point", "250/300.7", "250/300"},
-      {"empty", "", ""},                  {"colon first", ":250/300", "250/300"},
-      {"colon last", "2:", ""},           {"spaces stay", " 2: 250/300 ", " 250/300 "},
+      {"zone", "2:250/300", "250/300"},
+      {"zone and point", "2:250/300.0", "250/300"},
+      {"plain", "250/300", "250/300"},
+      {"point", "250/300.7", "250/300"},
+      {"empty", "", ""},
+      {"colon first", ":250/300", "250/300"},
+      {"colon last", "2:", ""},
+      {"spaces stay", " 2: 250/300 ", " 250/300 "},
   };
   for (const TextCase& c : cases) EXPECT_EQ(netNodeOf(BoundedText(c.input)).view(), c.expected) << c.label;
 }

@@ -38,7 +38,8 @@ bool scanDayNumbers(const BoundedText& stem, bool (&present)[kHighestDayNumber +
   const std::size_t stemLength = static_cast<std::size_t>(filePart.length());
   while (const dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
-    if (std::strlen(name) != stemLength + 3 || !os::equalCaseBlind(name, filePart.data(), stemLength)) continue;
+    if (std::strlen(name) != stemLength + 3 || !os::equalCaseBlind(name, filePart.data(), stemLength))
+      continue;
     const char* digits = name + stemLength;
     if (!isDigit(digits[0]) || !isDigit(digits[1]) || !isDigit(digits[2])) continue;
     int day = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');

@@ -13,7 +13,7 @@ class BoundedText {
 
   BoundedText() = default;
   BoundedText(std::string_view text) { assign(text.data(), text.size()); }  // NOLINT: implicit on purpose
-  BoundedText(const char* text) : BoundedText(std::string_view(text)) {}   // NOLINT
+  BoundedText(const char* text) : BoundedText(std::string_view(text)) {}    // NOLINT
 
   void assign(const char* bytes, std::size_t count) {
     length_ = static_cast<std::uint8_t>(count < kCapacity ? count : kCapacity);

@@ -20,9 +20,7 @@ bool keywordIs(std::string_view field1, std::string_view upperKeyword) {
   return true;
 }
 
-BoundedText commentedOut(const BoundedText& line) {
-  return BoundedText(";S ") + line.view();
-}
+BoundedText commentedOut(const BoundedText& line) { return BoundedText(";S ") + line.view(); }
 
 }  // namespace
 
@@ -37,7 +35,8 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
 
   // Field 1 exists only when a comma closes it.
   std::size_t comma = line.view().find(',');
-  std::string_view keyword = comma == std::string_view::npos ? std::string_view() : line.view().substr(0, comma);
+  std::string_view keyword =
+      comma == std::string_view::npos ? std::string_view() : line.view().substr(0, comma);
   if (keywordIs(keyword, "ZONE")) {
     // A later Zone record, once the zone is fixed, stays a comment too and
     // leaves the zone alone.
@@ -46,8 +45,8 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
   } else if (keywordIs(keyword, "REGION")) {
     state.outputLine = commentedOut(line);
   } else if (keywordIs(keyword, "HOST")) {
-    state.outputLine = BoundedText("Boss,") + state.currentZone.view() + ":" +
-                       netNodeOf(commaField(line, 3)).view();
+    state.outputLine =
+        BoundedText("Boss,") + state.currentZone.view() + ":" + netNodeOf(commaField(line, 3)).view();
   } else {
     // Comments, point entries (empty keyword), Pvt records, and every other
     // record (Hub, Hold, Down, ...) pass unchanged, so no point is ever lost.
@@ -57,8 +56,8 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
   return !(state.outputLine.first() == ';' && commentsSetting.view() != "YES");
 }
 
-void convertAndWriteLine(ConversionState& state, const BoundedText& line,
-                         const BoundedText& commentsSetting, TextFile& output) {
+void convertAndWriteLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting,
+                         TextFile& output) {
   if (!convertLine(state, line, commentsSetting)) return;
   writeText(output, state.outputLine);
   endLine(output);

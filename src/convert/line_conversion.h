@@ -22,5 +22,5 @@ void startList(ConversionState& state, const BoundedText& zoneSetting);
 bool convertLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting);
 
 // convertLine, then writes the output line with its line end (checked).
-void convertAndWriteLine(ConversionState& state, const BoundedText& line,
-                         const BoundedText& commentsSetting, TextFile& output);
+void convertAndWriteLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting,
+                         TextFile& output);

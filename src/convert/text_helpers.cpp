@@ -52,9 +52,7 @@ BoundedText netNodeOf(const BoundedText& address) {
   return BoundedText(rest);
 }
 
-BoundedText directoryOf(const BoundedText& path) {
-  return splitPath(path).directory;
-}
+BoundedText directoryOf(const BoundedText& path) { return splitPath(path).directory; }
 
 bool fileExists(const BoundedText& name) {
   if (name.empty()) return false;

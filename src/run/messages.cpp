@@ -76,9 +76,7 @@ void writeProgressMark(bool endOfLine) {
   checkIo();
 }
 
-void writeConfigurationMissing() {
-  consoleLine("  ? Konfigurationsdatei BRAX.CFG nicht gefunden.");
-}
+void writeConfigurationMissing() { consoleLine("  ? Konfigurationsdatei BRAX.CFG nicht gefunden."); }
 
 long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize) {
   if (inputSize == 0) return 100.0L;
@@ -139,9 +137,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   lastProgress.inPlace = cursorColumn() == column && cursorRow() == row;
 }
 
-void writeEndText() {
-  consoleLine("  > Programm beendet.");
-}
+void writeEndText() { consoleLine("  > Programm beendet."); }
 
 BoundedText logStamp(const LocalDate& date, const LocalTime& time) {
   checkRange(date.month, 1, 12);

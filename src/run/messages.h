@@ -37,7 +37,14 @@ struct RunLog {
   TextFile file;
 };
 
-enum class RunEvent : std::uint8_t { start, inputNotFound, alreadyConverted, outputNotCreatable, converted, end };
+enum class RunEvent : std::uint8_t {
+  start,
+  inputNotFound,
+  alreadyConverted,
+  outputNotCreatable,
+  converted,
+  end
+};
 
 // Opens the log for appending, else creates it, else falls back to the null
 // device (with a message when a name was given). Never fails.

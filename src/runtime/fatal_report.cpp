@@ -19,8 +19,7 @@ void writeLocationLine(TextFile& out, std::uintptr_t location) {
 }
 }  // namespace
 
-void writeReport(TextFile& out, std::uint16_t number, const ErrorSite& site,
-                 std::int32_t callerLimit) {
+void writeReport(TextFile& out, std::uint16_t number, const ErrorSite& site, std::int32_t callerLimit) {
   char digits[8];
   hexDigits8(site.location, digits);
   writeText(out, "Runtime error ");

@@ -30,5 +30,4 @@ void hexDigits8(std::uintptr_t value, char digits[8]);
 // Writes the report with the text file writes, so a line the handle does
 // not take in full leaves 101 pending and no later line is written. At most
 // `callerLimit` callers are listed; a return location of 0 gives no line.
-void writeReport(TextFile& out, std::uint16_t number, const ErrorSite& site,
-                 std::int32_t callerLimit);
+void writeReport(TextFile& out, std::uint16_t number, const ErrorSite& site, std::int32_t callerLimit);

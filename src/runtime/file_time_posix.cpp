@@ -5,6 +5,8 @@
 // broken down as if it were UTC. Setting goes back the same way, so a value
 // that was set is read back unchanged across daylight saving, and times in
 // the skipped or repeated hour of a change need no guessing.
+#include "runtime/file_time_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include <ctime>
 
 #include "runtime/file_time.h"
-#include "runtime/file_time_posix.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ bool isRegularFile(int descriptor, struct stat* status) {
 
 // UTC seconds a little beyond 1980-2107 on either side, wider than any zone
 // offset: keeps the sum with the offset far from overflow.
-constexpr std::int64_t kEarliestSeconds = 315532800 - 3 * 86400;   // 1980-01-01 less 3 days
-constexpr std::int64_t kLatestSeconds = 4354819200 + 3 * 86400;    // 2108-01-01 and 3 days
+constexpr std::int64_t kEarliestSeconds = 315532800 - 3 * 86400;  // 1980-01-01 less 3 days
+constexpr std::int64_t kLatestSeconds = 4354819200 + 3 * 86400;   // 2108-01-01 and 3 days
 
 BoundedText programPathText;
 
@@ -51,8 +52,8 @@ DosFileTime getFileTime(const TextFile& file) {
   std::time_t local = static_cast<std::time_t>(utc + offset);
   std::tm fields{};
   if (gmtime_r(&local, &fields) == nullptr) return 0;
-  return packDosTime({fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                      fields.tm_min, fields.tm_sec});
+  return packDosTime({fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                      fields.tm_sec});
 }
 
 void setFileTime(const TextFile& file, DosFileTime time) {

@@ -13,9 +13,9 @@ using Handle = std::intptr_t;
 constexpr Handle kNoHandle = -1;
 
 enum class OpenMode : std::uint8_t {
-  read,        // existing file, read only
-  createWrite, // create, or empty an existing file, write only
-  appendWrite, // existing file, write only, positioned at its end
+  read,         // existing file, read only
+  createWrite,  // create, or empty an existing file, write only
+  appendWrite,  // existing file, write only, positioned at its end
 };
 
 enum class StandardStream : std::uint8_t { input, output, error };

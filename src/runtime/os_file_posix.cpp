@@ -125,9 +125,15 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   // hang the run. It is cleared at once below.
   int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
-    case OpenMode::read: flags |= O_RDONLY; break;
-    case OpenMode::createWrite: flags |= O_WRONLY | O_CREAT; break;  // no O_TRUNC: see below
-    case OpenMode::appendWrite: flags |= O_WRONLY; break;
+    case OpenMode::read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::createWrite:
+      flags |= O_WRONLY | O_CREAT;
+      break;  // no O_TRUNC: see below
+    case OpenMode::appendWrite:
+      flags |= O_WRONLY;
+      break;
   }
   int descriptor;
   do {
@@ -228,9 +234,15 @@ std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std:
   ReadAhead* ahead = readAheadOf(descriptor);
   int whence = SEEK_SET;
   switch (from) {
-    case SeekFrom::begin: whence = SEEK_SET; break;
-    case SeekFrom::current: whence = SEEK_CUR; break;
-    case SeekFrom::end: whence = SEEK_END; break;
+    case SeekFrom::begin:
+      whence = SEEK_SET;
+      break;
+    case SeekFrom::current:
+      whence = SEEK_CUR;
+      break;
+    case SeekFrom::end:
+      whence = SEEK_END;
+      break;
   }
   // The OS position runs ahead of what was served by the unread part of the
   // block; positions given out are the served ones.
@@ -262,9 +274,12 @@ void closeFile(Handle handle) {
 
 Handle standardHandle(StandardStream stream) {
   switch (stream) {
-    case StandardStream::input: return STDIN_FILENO;
-    case StandardStream::output: return STDOUT_FILENO;
-    case StandardStream::error: return STDERR_FILENO;
+    case StandardStream::input:
+      return STDIN_FILENO;
+    case StandardStream::output:
+      return STDOUT_FILENO;
+    case StandardStream::error:
+      return STDERR_FILENO;
   }
   return kNoHandle;
 }

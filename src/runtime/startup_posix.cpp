@@ -79,19 +79,28 @@ std::uint16_t faultNumber(int signal, const siginfo_t& info) {
     case SIGFPE:
       switch (info.si_code) {
         case FPE_FLTDIV:
-        case FPE_INTDIV: return 200;
-        case FPE_FLTOVF: return 205;
-        case FPE_FLTUND: return 206;
+        case FPE_INTDIV:
+          return 200;
+        case FPE_FLTOVF:
+          return 205;
+        case FPE_FLTUND:
+          return 206;
         case FPE_FLTINV:
-        case FPE_FLTSUB: return 207;
-        case FPE_INTOVF: return 215;
-        default: return 0;
+        case FPE_FLTSUB:
+          return 207;
+        case FPE_INTOVF:
+          return 215;
+        default:
+          return 0;
       }
-    case SIGSEGV: return onStackGuard(info.si_addr) ? 202 : 216;
+    case SIGSEGV:
+      return onStackGuard(info.si_addr) ? 202 : 216;
     case SIGBUS:
     case SIGILL:
-    case SIGTRAP: return 217;
-    default: return 0;
+    case SIGTRAP:
+      return 217;
+    default:
+      return 0;
   }
 }
 
@@ -136,8 +145,7 @@ void onFault(int signal, siginfo_t* info, void* context) {
   loadFloatSetting();
   std::uintptr_t interrupted = 0;
   std::uintptr_t location = 0;
-  faultAddresses(*static_cast<const ucontext_t*>(context), signal, info->si_code, interrupted,
-                 location);
+  faultAddresses(*static_cast<const ucontext_t*>(context), signal, info->si_code, interrupted, location);
   static ErrorSite site;
   collectCallers(interrupted, site);
   site.location = codeOffset(location);
@@ -147,7 +155,7 @@ void onFault(int signal, siginfo_t* info, void* context) {
 }  // namespace
 
 void installFaultHandlers() {
-  stack_t alternate {};
+  stack_t alternate{};
   alternate.ss_sp = altStack;
   alternate.ss_size = sizeof altStack;
   sigaltstack(&alternate, nullptr);
@@ -192,9 +200,7 @@ __attribute__((noinline)) void markOutermostRoutine() {
   }
 }
 
-std::uintptr_t codeOffset(std::uintptr_t address) {
-  return address == 0 ? 0 : address - loadBias;
-}
+std::uintptr_t codeOffset(std::uintptr_t address) { return address == 0 ? 0 : address - loadBias; }
 
 void collectCallers(std::uintptr_t frameAddress, ErrorSite& site) {
   site.callerCount = 0;

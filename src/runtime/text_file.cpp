@@ -66,9 +66,9 @@ void fileOpenStep(TextFile& file) {
     char path[BoundedText::kCapacity + 1];
     std::memcpy(path, file.name.data(), static_cast<std::size_t>(file.name.length()));
     path[file.name.length()] = '\0';
-    os::OpenMode openMode = reading                                ? os::OpenMode::read
-                            : file.mode == FileMode::appending     ? os::OpenMode::appendWrite
-                                                                   : os::OpenMode::createWrite;
+    os::OpenMode openMode = reading                            ? os::OpenMode::read
+                            : file.mode == FileMode::appending ? os::OpenMode::appendWrite
+                                                               : os::OpenMode::createWrite;
     os::Handle handle = os::kNoHandle;
     std::uint16_t code = os::openFile(path, openMode, &handle);
     if (code != 0) {

@@ -88,8 +88,8 @@ BoundedText realText(long double value, std::int32_t decimals);
 // console): no open by name. Output files get `output` as output step and,
 // when `flushEveryLine`, as flush step too; `close` on them only marks them
 // closed.
-void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode,
-                    void (*output)(TextFile& file), bool flushEveryLine);
+void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
+                    bool flushEveryLine);
 
 // The output step of a stream on an open handle: one write of the buffered
 // bytes; 101 when fewer are taken. Empties the buffer either way.

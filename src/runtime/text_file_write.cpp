@@ -87,7 +87,8 @@ void writeInt(TextFile& file, std::int32_t value, std::int32_t width) {
   char digits[12];
   int start = sizeof digits;
   // Work on the magnitude as unsigned, so -2147483648 needs no special case.
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   do {
     digits[--start] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

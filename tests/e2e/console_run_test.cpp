@@ -11,8 +11,7 @@
 
 namespace {
 
-const std::string kBorder =
-    "+ - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - +";
+const std::string kBorder = "+ - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - +";
 
 // Slot 1 resolves a day number and is converted, slot 2 is missing.
 void prepareRun(const BraxFolder& folder) {

@@ -81,15 +81,24 @@ TEST(FaultTable, EachFailureEndsWithItsNumber) {
     unsigned reported;  // 0: nothing on standard output
   };
   const Row rows[] = {
-      {"float-divide", 200, 200},   {"float-invalid", 207, 207},  {"float-overflow", 205, 205},
-      {"integer-divide", 200, 200}, {"access", 216, 216},         {"stack-overflow", 202, 202},
-      {"illegal", 217, 217},        {"int3", 217, 217},           {"range", 201, 201},
-      {"add-overflow", 215, 215},   {"io-2", 2, 2},
+      {"float-divide", 200, 200},
+      {"float-invalid", 207, 207},
+      {"float-overflow", 205, 205},
+      {"integer-divide", 200, 200},
+      {"access", 216, 216},
+      {"stack-overflow", 202, 202},
+      {"illegal", 217, 217},
+      {"int3", 217, 217},
+      {"range", 201, 201},
+      {"add-overflow", 215, 215},
+      {"io-2", 2, 2},
       {"io-300", 255, 300},  // the report keeps the number, the status is cut to 255
       // Masked floating-point kinds and passing checks do not stop the run.
-      {"float-quiet", 0, 0},        {"completes", 0, 0},
+      {"float-quiet", 0, 0},
+      {"completes", 0, 0},
       // Signals sent by a process are not faults: their default action.
-      {"sent-segv", 128 + 11, 0},   {"sent-trap", 128 + 5, 0},
+      {"sent-segv", 128 + 11, 0},
+      {"sent-trap", 128 + 5, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probeCase);
@@ -206,9 +215,9 @@ TEST(BraxEnd, LogOnAFullDeviceEndsWith101) {
 
 TEST(BraxEnd, OutputListOnAFullDeviceEndsWith101AndTheLogKeepsWhatWentBefore) {
   BraxFolder folder;
-  e2e::writeFile(folder.file("BRAX.CFG"),
-                 "LOGFILE brax.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 /dev/full\n");
-  e2e::writeFile(folder.file("in.lst"), "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n,1,P,B,P,-U-,300,\r\n");
+  e2e::writeFile(folder.file("BRAX.CFG"), "LOGFILE brax.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 /dev/full\n");
+  e2e::writeFile(folder.file("in.lst"),
+                 "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n,1,P,B,P,-U-,300,\r\n");
   e2e::CommandResult result = folder.run();
   EXPECT_EQ(result.status, 101);
   Report report = reportAtEnd(result.out);

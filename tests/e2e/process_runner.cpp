@@ -24,8 +24,8 @@ std::string readAll(int fd) {
 
 }  // namespace
 
-ProcessRun runProcess(const std::string& exe, const std::vector<std::string>& args,
-                      const std::string& dir, OutputTarget target, const std::string& outputPath) {
+ProcessRun runProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+                      OutputTarget target, const std::string& outputPath) {
   int outPipe[2] = {-1, -1};
   int errPipe[2];
   int master = -1;
@@ -39,7 +39,7 @@ ProcessRun runProcess(const std::string& exe, const std::vector<std::string>& ar
     // any slave was opened would end at once.
     slave = open(ptsname(master), O_RDWR | O_NOCTTY);
     if (slave < 0) std::abort();
-    termios mode {};
+    termios mode{};
     tcgetattr(slave, &mode);
     cfmakeraw(&mode);
     tcsetattr(slave, TCSANOW, &mode);

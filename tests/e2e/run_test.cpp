@@ -80,8 +80,7 @@ TEST_F(RunTest, SecondRunSkipsUntilTheInputChanges) {
 
   RunResult second = run();
   EXPECT_EQ(second.status, 0);
-  EXPECT_NE(second.out.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos)
-      << second.out;
+  EXPECT_NE(second.out.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos) << second.out;
   EXPECT_EQ(readFile(path("OUT.LST")), "kept");
 
   setModificationTime(path("in.lst"), kInputSeconds + 100, 0);
@@ -128,7 +127,8 @@ TEST_F(RunTest, SlotProblemsAreReportedAndTheRunGoesOn) {
       {"output named like its input", "NODELIST3D_1 in.lst\nNODELIST4D_1 IN.LST\n",
        "  ! Datei #1 IN.LST kann nicht erzeugt werden."},
       {"empty output name", "NODELIST3D_1 in.lst\n", "  ! Datei #1  kann nicht erzeugt werden."},
-      {"missing input", "NODELIST3D_1 gone.lst\nNODELIST4D_1 out.lst\n", "  ? Datei #1 GONE.LST nicht gefunden."},
+      {"missing input", "NODELIST3D_1 gone.lst\nNODELIST4D_1 out.lst\n",
+       "  ? Datei #1 GONE.LST nicht gefunden."},
       {"missing output directory", "NODELIST3D_1 in.lst\nNODELIST4D_1 nodir/out.lst\n",
        "  ! Datei #1 NODIR/OUT.LST kann nicht erzeugt werden."},
   };
@@ -153,8 +153,7 @@ TEST_F(RunTest, DayNumberResolution) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(readFile(path("OUT1.LST")), "last\r\n\x1A");
-  EXPECT_NE(result.out.find("  * Datei #1 PNT24.365 zu 100.0% bearbeitet."), std::string::npos)
-      << result.out;
+  EXPECT_NE(result.out.find("  * Datei #1 PNT24.365 zu 100.0% bearbeitet."), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  ? Datei #2 NONE.000 nicht gefunden."), std::string::npos);
   EXPECT_NE(result.out.find("  > lese Konfiguration [***"), std::string::npos);
 }
@@ -183,17 +182,16 @@ TEST_F(RunTest, LogEntriesAppendOverRuns) {
   ASSERT_EQ(run().status, 0);
   ASSERT_EQ(run().status, 0);
   std::string log = readFile(path("RUN.LOG"));
-  const std::string stamp = " \\d\\d (Jan|Feb|Mar|Apr|Mai|Jun|Jul|Aug|Sep|Okt|Nov|Dez) \\d\\d:\\d\\d:\\d\\d BRAX ";
-  const std::string first =
-      "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" +
-      "\\*" + stamp + "Datei #1 IN\\.LST zu 100\\.0% bearbeitet\\.\r\n" +
-      "\\?" + stamp + "Datei #2 GONE\\.LST nicht gefunden\\.\r\n" +
-      ">" + stamp + "Ende, Quorvatel v0\\.16-Win32 FREEWARE\r\n";
-  const std::string second =
-      "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" +
-      "\\*" + stamp + "Datei #1 IN\\.LST war bereits bearbeitet\\.\r\n" +
-      "\\?" + stamp + "Datei #2 GONE\\.LST nicht gefunden\\.\r\n" +
-      ">" + stamp + "Ende, Quorvatel v0\\.16-Win32 FREEWARE\r\n";
+  const std::string stamp =
+      " \\d\\d (Jan|Feb|Mar|Apr|Mai|Jun|Jul|Aug|Sep|Okt|Nov|Dez) \\d\\d:\\d\\d:\\d\\d BRAX ";
+  const std::string first = "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" + "\\*" + stamp +
+                            "Datei #1 IN\\.LST zu 100\\.0% bearbeitet\\.\r\n" + "\\?" + stamp +
+                            "Datei #2 GONE\\.LST nicht gefunden\\.\r\n" + ">" + stamp +
+                            "Ende, Quorvatel v0\\.16-Win32 FREEWARE\r\n";
+  const std::string second = "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" + "\\*" + stamp +
+                             "Datei #1 IN\\.LST war bereits bearbeitet\\.\r\n" + "\\?" + stamp +
+                             "Datei #2 GONE\\.LST nicht gefunden\\.\r\n" + ">" + stamp +
+                             "Ende, Quorvatel v0\\.16-Win32 FREEWARE\r\n";
   EXPECT_TRUE(std::regex_match(log, std::regex(first + second))) << log;
 }
 
