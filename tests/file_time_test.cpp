@@ -147,14 +147,7 @@ constexpr std::time_t kFixedOffset = 5 * 3600 + 1800;
 
 // UTC seconds of a local time in kFixedZone.
 std::time_t fixedLocal(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  return timegm(&fields) - kFixedOffset;
+  return static_cast<std::time_t>(secondsAsUtc({year, month, day, hour, minute, second})) - kFixedOffset;
 }
 
 TEST_F(FileTimes, SampleIsReadSetAndReadBack) {
@@ -237,16 +230,9 @@ void expectRoundTrips(TextFile& file, const RoundTripRow* rows, int count) {
     EXPECT_EQ(getFileTime(file), rows[i].value) << rows[i].label;
     CivilTime fields{};
     ASSERT_TRUE(unpackDosTime(rows[i].value, &fields));
-    std::tm broken{};
-    broken.tm_year = fields.year - 1900;
-    broken.tm_mon = fields.month - 1;
-    broken.tm_mday = fields.day;
-    broken.tm_hour = fields.hour;
-    broken.tm_min = fields.minute;
-    broken.tm_sec = fields.second;
     struct stat status {};
     ASSERT_EQ(fstat(static_cast<int>(file.handle), &status), 0);
-    std::time_t shift = timegm(&broken) - status.st_mtim.tv_sec;
+    std::time_t shift = static_cast<std::time_t>(secondsAsUtc(fields)) - status.st_mtim.tv_sec;
     if (i == 0) firstShift = shift;
     EXPECT_EQ(shift, firstShift) << rows[i].label << ": offset differs from the first value's";
   }

@@ -33,10 +33,7 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
   // The line end counts as two bytes, whatever the input used.
   state.bytesRead = checkedAdd(state.bytesRead, line.length() + 2);
 
-  // Field 1 exists only when a comma closes it.
-  std::size_t comma = line.view().find(',');
-  std::string_view keyword =
-      comma == std::string_view::npos ? std::string_view() : line.view().substr(0, comma);
+  std::string_view keyword = commaFieldView(line, 1);
   if (keywordIs(keyword, "ZONE")) {
     // A later Zone record, once the zone is fixed, stays a comment too and
     // leaves the zone alone.

@@ -33,15 +33,16 @@ BoundedText zeroPad(std::uint16_t value, int width) {
   return result;
 }
 
-BoundedText commaField(const BoundedText& line, int n) {
-  std::string_view rest = line.view();
+std::string_view commaFieldView(std::string_view line, int n) {
   for (int field = 1;; ++field) {
-    std::size_t comma = rest.find(',');
-    if (comma == std::string_view::npos) return BoundedText();
-    if (field == n) return BoundedText(rest.substr(0, comma));
-    rest.remove_prefix(comma + 1);
+    std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return std::string_view();
+    if (field == n) return line.substr(0, comma);
+    line.remove_prefix(comma + 1);
   }
 }
+
+BoundedText commaField(const BoundedText& line, int n) { return BoundedText(commaFieldView(line, n)); }
 
 BoundedText netNodeOf(const BoundedText& address) {
   std::string_view rest = address.view();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "convert/bounded_text.h"
 
@@ -20,6 +21,8 @@ BoundedText zeroPad(std::uint16_t value, int width);
 // Field n (from 1) of a comma-separated record. A field exists only when its
 // closing comma does, so the last field of a line always reads as empty.
 BoundedText commaField(const BoundedText& line, int n);
+// The same field as a view into the line, for the per-line path.
+std::string_view commaFieldView(std::string_view line, int n);
 
 // The net/node part of an address: up to the first colon dropped, then
 // from the first full stop on dropped.

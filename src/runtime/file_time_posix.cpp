@@ -64,16 +64,9 @@ void setFileTime(const TextFile& file, DosFileTime time) {
       !offsetNow(&offset)) {
     return;
   }
-  std::tm fields{};
-  fields.tm_year = local.year - 1900;
-  fields.tm_mon = local.month - 1;
-  fields.tm_mday = local.day;
-  fields.tm_hour = local.hour;
-  fields.tm_min = local.minute;
-  fields.tm_sec = local.second;
   std::timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays as it is
-  times[1].tv_sec = static_cast<std::time_t>(timegm(&fields) - offset);
+  times[1].tv_sec = static_cast<std::time_t>(secondsAsUtc(local) - offset);
   futimens(static_cast<int>(file.handle), times);
 }
 
@@ -91,6 +84,17 @@ LocalTime currentTime() {
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
   return localTimeOf(local, now.tv_nsec);
+}
+
+std::int64_t secondsAsUtc(const CivilTime& fields) {
+  std::tm broken{};
+  broken.tm_year = fields.year - 1900;
+  broken.tm_mon = fields.month - 1;
+  broken.tm_mday = fields.day;
+  broken.tm_hour = fields.hour;
+  broken.tm_min = fields.minute;
+  broken.tm_sec = fields.second;
+  return timegm(&broken);
 }
 
 BoundedText linkTarget(const char* link) {
