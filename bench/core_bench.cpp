@@ -5,6 +5,8 @@
 #include "convert/line_conversion.h"
 #include "runtime/text_file.h"
 
+using namespace brax;
+
 namespace {
 
 const BoundedText kLines[] = {

@@ -1,3 +1,4 @@
+#include "run/run_driver.h"
 #include "runtime/startup.h"
 
-int main() { startUp(); }
+int main() { brax::startUp(brax::runConversion); }

@@ -1,8 +1,10 @@
-#include "convert/bounded_text.h"
+#include "base/bounded_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace brax;
 
 TEST(BoundedText, AssignmentAndConcatenationCutAt255Bytes) {
   std::string long_text(300, 'x');

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/checks.h"
 #include "runtime/startup.h"
 #include "text_file_fixture.h"
+
+using namespace brax;
 
 namespace {
 

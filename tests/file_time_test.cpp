@@ -12,6 +12,8 @@
 
 #include "runtime/file_time_posix.h"
 
+using namespace brax;
+
 namespace {
 
 // --- pure packing ----------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include "runtime/console.h"
 
+using namespace brax;
+
 TEST(Messages, LogStampFormat) {
   EXPECT_EQ(logStamp({2002, 3, 5, 2}, {9, 4, 7, 55}).view(), " 05 Mar 09:04:07 BRAX ");
   EXPECT_EQ(logStamp({2002, 9, 30, 1}, {15, 23, 19, 0}).view(), " 30 Sep 15:23:19 BRAX ");

@@ -13,6 +13,8 @@
 
 #include "text_file_fixture.h"
 
+using namespace brax;
+
 namespace {
 
 std::uint16_t openOnly(const std::string& name, os::OpenMode mode) {

@@ -9,6 +9,8 @@
 
 #include "runtime/console.h"
 
+using namespace brax;
+
 namespace {
 
 void put(ScreenModel& screen, std::string_view bytes) {

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "config/day_number_scan.h"
-#include "runtime/console.h"
+
+using namespace brax;
 
 namespace {
 
@@ -57,10 +58,6 @@ TEST_F(SlotPreparation, ScanListsOnlyThreeDigitDayNumbers) {
 }
 
 TEST_F(SlotPreparation, NamesAndSizes) {
-  // The progress marks go to the console; here to the null device.
-  bind(consoleOut, "NUL");
-  openWrite(consoleOut);
-  ASSERT_EQ(ioStatus(), 0);
   touch("list.120", std::string(1000, 'a'));
   touch("plain.lst", std::string(77, 'b'));
   touch("empty.lst", "");
@@ -70,7 +67,11 @@ TEST_F(SlotPreparation, NamesAndSizes) {
   slotOf(settings, 3).inputName = name("GONE.LST");
   slotOf(settings, 4).inputName = name("EMPTY.LST");
   slotOf(settings, 5).inputName = name("LIST.99");
-  prepareSlots(settings);
+  // One step for each ".999" name, and the last one at the end.
+  static std::string steps;
+  steps.clear();
+  prepareSlots(settings, [](bool lastStep) { steps += lastStep ? "last" : "step,"; });
+  EXPECT_EQ(steps, "step,last");
   EXPECT_EQ(slotOf(settings, 1).inputName.view(), dir_ + "/LIST.120");
   EXPECT_EQ(slotOf(settings, 1).inputSize, 1000);
   EXPECT_EQ(slotOf(settings, 2).inputSize, 77);

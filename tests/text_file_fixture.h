@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/bounded_text.h"
+#include "base/bounded_text.h"
 
 class ScratchDir {
  public:
@@ -61,4 +61,4 @@ inline long long fileSizeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-inline BoundedText nameOf(const std::string& path) { return BoundedText(std::string_view(path)); }
+inline brax::BoundedText nameOf(const std::string& path) { return brax::BoundedText(std::string_view(path)); }

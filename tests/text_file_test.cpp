@@ -13,6 +13,8 @@
 
 #include "text_file_fixture.h"
 
+using namespace brax;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "runtime/file_time.h"
 #include "runtime/text_file.h"
+
+using namespace brax;
 
 namespace {
 

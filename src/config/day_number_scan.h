@@ -2,7 +2,9 @@
 // the search from 366 down need not open 367 names one by one.
 #pragma once
 
-#include "convert/bounded_text.h"
+#include "base/bounded_text.h"
+
+namespace brax {
 
 constexpr int kHighestDayNumber = 366;
 
@@ -10,3 +12,5 @@ constexpr int kHighestDayNumber = 366;
 // whose name may exist. Returns false when no listing could be read; the
 // caller then tries every day number.
 bool scanDayNumbers(const BoundedText& stem, bool (&present)[kHighestDayNumber + 1]);
+
+}  // namespace brax

@@ -1,12 +1,12 @@
 #include "config/settings.h"
 
+#include "base/checks.h"
 #include "config/slot_preparation.h"
 #include "convert/text_helpers.h"
-#include "run/messages.h"
-#include "runtime/console.h"
 #include "runtime/file_time.h"
-#include "runtime/startup.h"
 #include "runtime/text_file.h"
+
+namespace brax {
 
 ListSlot& slotOf(RunSettings& settings, int number) {
   checkRange(number, 1, kSlotCount);
@@ -55,16 +55,14 @@ void normaliseSettings(RunSettings& settings) {
   settings.logName = trimSpaces(upperAscii(settings.logName));
 }
 
-void loadSettings(RunSettings& settings) {
+void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   settings = RunSettings();
   BoundedText path = directoryOf(programPath()) + "BRAX.CFG";
   if (!fileExists(path)) {
-    writeConfigurationMissing();
+    progress.configurationMissing();
     return;
   }
-  writeConfigurationReading();
-  // Onto the first of the eleven dots; each mark replaces one.
-  moveCursor(cursorColumn() - 12, cursorRow());
+  progress.readingStarted();
 
   TextFile file;
   bind(file, path);
@@ -83,6 +81,8 @@ void loadSettings(RunSettings& settings) {
   checkIo();
 
   normaliseSettings(settings);
-  writeProgressMark(false);
-  prepareSlots(settings);
+  progress.stepDone(false);
+  prepareSlots(settings, progress.stepDone);
 }
+
+}  // namespace brax

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "convert/bounded_text.h"
+#include "base/bounded_text.h"
+
+namespace brax {
 
 constexpr int kSlotCount = 9;
 
@@ -24,13 +26,23 @@ struct RunSettings {
 // The slot with number 1..9.
 ListSlot& slotOf(RunSettings& settings, int number);
 
+// What the console shows while the settings are read. The run supplies the
+// texts; reading the settings only says when.
+struct SettingsProgress {
+  void (*configurationMissing)();
+  void (*readingStarted)();              // "[...........]": one dot per mark to come
+  void (*stepDone)(bool lastStep);       // one mark; the last one ends the line
+};
+
 // Reads BRAX.CFG from the executable's directory into fresh settings and
 // prepares the slots. A missing file gives its message and empty slots;
 // failures while reading an existing file end the run.
-void loadSettings(RunSettings& settings);
+void loadSettings(RunSettings& settings, const SettingsProgress& progress);
 
 // One configuration line: a key at its first byte, a space, the value.
 void applySettingLine(RunSettings& settings, const BoundedText& line);
 
 // Upper case and no outer spaces for every text of the settings.
 void normaliseSettings(RunSettings& settings);
+
+}  // namespace brax

@@ -1,10 +1,11 @@
 #include "config/slot_preparation.h"
 
+#include "base/checks.h"
 #include "config/day_number_scan.h"
 #include "convert/text_helpers.h"
-#include "run/messages.h"
-#include "runtime/startup.h"
 #include "runtime/text_file.h"
+
+namespace brax {
 
 BoundedText resolveDayNumber(const BoundedText& inputName) {
   BoundedText stem = inputName.part(1, inputName.length() - 3);
@@ -22,15 +23,17 @@ BoundedText resolveDayNumber(const BoundedText& inputName) {
   return candidate;
 }
 
-void prepareSlots(RunSettings& settings) {
+void prepareSlots(RunSettings& settings, void (*stepDone)(bool lastStep)) {
   for (ListSlot& slot : settings.slots) {
     if (slot.inputName.length() >= 4 && slot.inputName.view().ends_with(".999")) {
       slot.inputName = resolveDayNumber(slot.inputName);
-      writeProgressMark(false);
+      stepDone(false);
     }
   }
   for (ListSlot& slot : settings.slots) {
     if (fileExists(slot.inputName)) slot.inputSize = fileSizeBytes(slot.inputName);
   }
-  writeProgressMark(true);
+  stepDone(true);
 }
+
+}  // namespace brax

@@ -4,8 +4,13 @@
 
 #include "config/settings.h"
 
-void prepareSlots(RunSettings& settings);
+namespace brax {
+
+// `stepDone` is told after each ".999" name and once at the end.
+void prepareSlots(RunSettings& settings, void (*stepDone)(bool lastStep));
 
 // The name an input ending in ".999" stands for: the stem with the highest
 // day number 366..1 whose file exists, else the stem with "000".
 BoundedText resolveDayNumber(const BoundedText& inputName);
+
+}  // namespace brax

@@ -1,8 +1,10 @@
 #include "convert/line_conversion.h"
 
+#include "base/ascii.h"
+#include "base/checks.h"
 #include "convert/text_helpers.h"
-#include "runtime/startup.h"
 
+namespace brax {
 namespace {
 
 bool zoneStillOpen(const BoundedText& zone) {
@@ -13,9 +15,7 @@ bool zoneStillOpen(const BoundedText& zone) {
 bool keywordIs(std::string_view field1, std::string_view upperKeyword) {
   if (field1.size() != upperKeyword.size()) return false;
   for (std::size_t i = 0; i < field1.size(); ++i) {
-    char byte = field1[i];
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 0x20);
-    if (byte != upperKeyword[i]) return false;
+    if (upperAsciiByte(field1[i]) != upperKeyword[i]) return false;
   }
   return true;
 }
@@ -53,10 +53,4 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
   return !(state.outputLine.first() == ';' && commentsSetting.view() != "YES");
 }
 
-void convertAndWriteLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting,
-                         TextFile& output) {
-  if (!convertLine(state, line, commentsSetting)) return;
-  writeText(output, state.outputLine);
-  endLine(output);
-  checkIo();
-}
+}  // namespace brax

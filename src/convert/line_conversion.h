@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "convert/bounded_text.h"
-#include "runtime/text_file.h"
+#include "base/bounded_text.h"
+
+namespace brax {
 
 struct ConversionState {
   BoundedText currentZone;  // the zone written into Boss records
@@ -21,6 +22,4 @@ void startList(ConversionState& state, const BoundedText& zoneSetting);
 // filter drops the line (it begins with ';' and comments are not "YES").
 bool convertLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting);
 
-// convertLine, then writes the output line with its line end (checked).
-void convertAndWriteLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting,
-                         TextFile& output);
+}  // namespace brax

@@ -1,13 +1,13 @@
 #include "convert/text_helpers.h"
 
-#include "runtime/file_time.h"
-#include "runtime/text_file.h"
+#include "base/ascii.h"
+
+namespace brax {
 
 BoundedText upperAscii(const BoundedText& text) {
   BoundedText result;
   for (int i = 1; i <= text.length(); ++i) {
-    char byte = text.at(i);
-    result.appendByte(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte);
+    result.appendByte(upperAsciiByte(text.at(i)));
   }
   return result;
 }
@@ -53,13 +53,4 @@ BoundedText netNodeOf(const BoundedText& address) {
   return BoundedText(rest);
 }
 
-BoundedText directoryOf(const BoundedText& path) { return splitPath(path).directory; }
-
-bool fileExists(const BoundedText& name) {
-  if (name.empty()) return false;
-  RecordFile file;
-  bind(file, name);
-  openRecords(file, 128);
-  close(file);
-  return ioStatus() == 0;
-}
+}  // namespace brax

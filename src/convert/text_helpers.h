@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/bounded_text.h"
+#include "base/bounded_text.h"
+
+namespace brax {
 
 // 'a'..'z' become 'A'..'Z'; every other byte, 0x80 and above too, stays.
 BoundedText upperAscii(const BoundedText& text);
@@ -28,9 +30,4 @@ std::string_view commaFieldView(std::string_view line, int n);
 // from the first full stop on dropped.
 BoundedText netNodeOf(const BoundedText& address);
 
-// The directory part of a path, ending with its last backslash.
-BoundedText directoryOf(const BoundedText& path);
-
-// True when the name is not empty and the file opens for reading. A file
-// that another handle holds open counts as absent. Leaves no I/O code.
-bool fileExists(const BoundedText& name);
+}  // namespace brax

@@ -1,9 +1,11 @@
 #include "run/messages.h"
 
+#include "base/checks.h"
 #include "convert/text_helpers.h"
 #include "runtime/console.h"
-#include "runtime/startup.h"
+#include "runtime/file_time.h"
 
+namespace brax {
 namespace {
 
 constexpr std::string_view kVersion = "Quorvatel v0.16-Win32";
@@ -64,6 +66,7 @@ void writeConfigurationReading() {
   writeText(consoleOut, "  > lese Konfiguration [...........]");
   flush(consoleOut);
   checkIo();
+  moveCursor(cursorColumn() - 12, cursorRow());
 }
 
 void writeProgressMark(bool endOfLine) {
@@ -233,3 +236,5 @@ void closeLog(RunLog& log) {
   close(log.file);
   checkIo();
 }
+
+}  // namespace brax

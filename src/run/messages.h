@@ -3,13 +3,16 @@
 
 #include <cstdint>
 
-#include "convert/bounded_text.h"
-#include "runtime/file_time.h"
+#include "base/bounded_text.h"
 #include "runtime/text_file.h"
+#include "runtime/time_fields.h"
+
+namespace brax {
 
 // --- console ---------------------------------------------------------------
 void writeBanner();
-// "  > lese Konfiguration [...........]" without a line end.
+// "  > lese Konfiguration [...........]" without a line end; the cursor
+// then stands on the first dot, which the first mark replaces.
 void writeConfigurationReading();
 // One "*" over the next dot; with `endOfLine` the configuration line ends.
 void writeProgressMark(bool endOfLine);
@@ -56,3 +59,5 @@ void closeLog(RunLog& log);
 
 // " 05 Mar 09:04:07 BRAX "
 BoundedText logStamp(const LocalDate& date, const LocalTime& time);
+
+}  // namespace brax

@@ -1,13 +1,17 @@
 #include "run/run_driver.h"
 
+#include "base/checks.h"
 #include "config/settings.h"
 #include "convert/line_conversion.h"
-#include "convert/text_helpers.h"
 #include "run/messages.h"
 #include "runtime/file_time.h"
 #include "runtime/text_file.h"
 
+namespace brax {
 namespace {
+
+constexpr SettingsProgress kSettingsProgress = {writeConfigurationMissing, writeConfigurationReading,
+                                                writeProgressMark};
 
 struct RunState {
   RunSettings settings;
@@ -32,7 +36,11 @@ void convertList(RunState& run, int number, const ListSlot& slot) {
   while (!done) {
     readLine(run.input, line);
     checkIo();
-    convertAndWriteLine(run.conversion, line, slot.comments, run.output);
+    if (convertLine(run.conversion, line, slot.comments)) {
+      writeText(run.output, run.conversion.outputLine);
+      endLine(run.output);
+      checkIo();
+    }
     writeProgressLine(number, slot.inputName, run.conversion.bytesRead, slot.inputSize);
     done = atEnd(run.input);
     checkIo();
@@ -101,7 +109,7 @@ void handleSlot(RunState& run, int number) {
 void runConversion() {
   static RunState run;
   writeBanner();
-  loadSettings(run.settings);
+  loadSettings(run.settings, kSettingsProgress);
   openLog(run.log, run.settings.logName);
   reportEvent(run.log, RunEvent::start, 0, BoundedText());
   for (int number = 1; number <= kSlotCount; ++number) handleSlot(run, number);
@@ -109,3 +117,5 @@ void runConversion() {
   closeLog(run.log);
   writeEndText();
 }
+
+}  // namespace brax

@@ -1,17 +1,94 @@
+// The console's policy, the same on every platform: which presenter shows
+// the screen model, how the model is sized, and how often it is shown. The
+// progress line is rewritten after every input line; a list of 100,000
+// lines must not cost 100,000 repaints, so the console is shown at most
+// about 30 times a second, before every scroll and at presentConsole.
 #include "runtime/console.h"
+
+#include "runtime/console_platform.h"
+
+namespace brax {
 
 TextFile consoleOut;
 
 namespace {
-ScreenModel screen;
+
+constexpr std::int32_t kDefaultWidth = 80;
+constexpr std::int32_t kDefaultHeight = 25;
+// Wide enough that no line of the program wraps in a transcript.
+constexpr std::int32_t kTranscriptWidth = 1024;
+constexpr std::int32_t kTranscriptHeight = 25;
+constexpr std::int64_t kRepaintIntervalNs = 33'000'000;
+
+struct ConsoleState {
+  ScreenModel screen;
+  const ConsolePresenter* presenter = nullptr;
+  std::int64_t lastShownNs = 0;
+  bool shownOnce = false;
+} console;
+
+void noteShown(std::int64_t now) {
+  console.lastShownNs = now;
+  console.shownOnce = true;
 }
 
-ScreenModel& consoleScreen() { return screen; }
+// The model is sized after the device: a terminal's window with the cursor
+// where the platform says, else at column 1 of the bottom row, where a
+// shell leaves a fresh line; a transcript starts at the top.
+bool sizeScreen(const os::ConsoleDevice& device) {
+  std::int32_t width = device.width > 0 ? device.width : kDefaultWidth;
+  std::int32_t height = device.height > 0 ? device.height : kDefaultHeight;
+  std::int32_t column = 1;
+  std::int32_t row = height;
+  switch (device.kind) {
+    case os::ConsoleKind::terminal:
+      console.presenter = &kTerminalPresenter;
+      break;
+    case os::ConsoleKind::screenBuffer:
+      console.presenter = device.presenter;
+      break;
+    case os::ConsoleKind::plainOutput:
+      console.presenter = &kTranscriptPresenter;
+      width = kTranscriptWidth;
+      height = kTranscriptHeight;
+      row = 1;
+      break;
+    case os::ConsoleKind::none:
+      break;
+  }
+  if (console.presenter == nullptr) return false;
+  if (device.column > 0 && device.row > 0) {
+    column = device.column;
+    row = device.row;
+  }
+  initScreen(console.screen, width, height, column, row);
+  return true;
+}
+
+void showIfDue() {
+  if (console.presenter == nullptr) return;
+  std::int64_t now = os::monotonicNanoseconds();
+  if (console.shownOnce && now - console.lastShownNs < kRepaintIntervalNs) return;
+  console.presenter->showDue(console.screen);
+  noteShown(now);
+}
+
+}  // namespace
+
+bool initConsole() {
+  os::ConsoleDevice device = os::findConsoleDevice();
+  if (!sizeScreen(device)) return false;
+  console.presenter->start(console.screen, device.handle);
+  bindOpenHandle(consoleOut, device.handle, FileMode::writing, writeConsoleBuffer, true);
+  return true;
+}
+
+ScreenModel& consoleScreen() { return console.screen; }
 
 void consoleWriteBytes(const unsigned char* bytes, std::int32_t count) {
-  if (screen.width == 0 || count <= 0) return;
-  writeScreenBytes(screen, bytes, count);
-  presentConsoleIfDue();
+  if (console.screen.width == 0 || count <= 0) return;
+  writeScreenBytes(console.screen, bytes, count);
+  showIfDue();
 }
 
 void writeConsoleBuffer(TextFile& file) {
@@ -19,10 +96,18 @@ void writeConsoleBuffer(TextFile& file) {
   file.position = 0;
 }
 
-int cursorColumn() { return screen.column; }
-int cursorRow() { return screen.row; }
+int cursorColumn() { return console.screen.column; }
+int cursorRow() { return console.screen.row; }
 
 void moveCursor(int column, int row) {
-  if (screen.width == 0) return;
-  if (moveScreenCursor(screen, column, row)) presentConsoleIfDue();
+  if (console.screen.width == 0) return;
+  if (moveScreenCursor(console.screen, column, row)) showIfDue();
 }
+
+void presentConsole() {
+  if (console.presenter == nullptr) return;
+  console.presenter->showAll(console.screen);
+  noteShown(os::monotonicNanoseconds());
+}
+
+}  // namespace brax

@@ -9,11 +9,12 @@
 #include "runtime/screen_model.h"
 #include "runtime/text_file.h"
 
+namespace brax {
+
 extern TextFile consoleOut;
 
-// Finds the console and binds consoleOut to it. Without any console it
-// writes its message on errorOut and ends the run with status 1.
-void initConsole();
+// Finds the console and binds consoleOut to it; false when there is none.
+bool initConsole();
 
 // The cursor within the window, counted from 1.
 int cursorColumn();
@@ -22,23 +23,22 @@ int cursorRow();
 // Moves the cursor; a position outside the window is ignored.
 void moveCursor(int column, int row);
 
-// Brings the real terminal (or the transcript) up to date with what was
-// written. Called at the end of the run and before a fatal report.
+// Brings the real console up to date with what was written. Called at the
+// end of the run and before a fatal report.
 void presentConsole();
 
-// --- below the interface: the console write and its presenters ------------
+// --- below the interface --------------------------------------------------
 
 // The output and flush step of consoleOut: hands buffer[0, position) to
 // consoleWriteBytes and empties the buffer. Never sets an I/O code.
 void writeConsoleBuffer(TextFile& file);
 
 // The console write: each byte goes through the byte rule into the screen
-// model, then the presenter is told. Does nothing before initConsole.
+// model, then the presenter is shown what changed when a repaint is due.
+// Does nothing before the model is sized.
 void consoleWriteBytes(const unsigned char* bytes, std::int32_t count);
 
 // The screen model of this process (sized by initConsole).
 ScreenModel& consoleScreen();
 
-// The presenter's part, one per platform (console_posix.cpp): told after
-// every console write and cursor move, it presents when a repaint is due.
-void presentConsoleIfDue();
+}  // namespace brax

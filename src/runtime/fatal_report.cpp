@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace brax {
+
 void hexDigits8(std::uintptr_t value, char digits[8]) {
   for (int i = 7; i >= 0; --i) {
     digits[i] = "0123456789ABCDEF"[value & 0xF];
@@ -34,3 +36,5 @@ void writeReport(TextFile& out, std::uint16_t number, const ErrorSite& site, std
   }
   endLine(out);
 }
+
+}  // namespace brax

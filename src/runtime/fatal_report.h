@@ -9,6 +9,8 @@
 
 #include "runtime/text_file.h"
 
+namespace brax {
+
 // Callers listed when standard output is a character device (a terminal),
 // and otherwise.
 constexpr std::int32_t kCharDeviceCallers = 9;
@@ -31,3 +33,5 @@ void hexDigits8(std::uintptr_t value, char digits[8]);
 // not take in full leaves 101 pending and no later line is written. At most
 // `callerLimit` callers are listed; a return location of 0 gives no line.
 void writeReport(TextFile& out, std::uint16_t number, const ErrorSite& site, std::int32_t callerLimit);
+
+}  // namespace brax

@@ -14,8 +14,9 @@
 #include <cstdint>
 #include <ctime>
 
-#include "runtime/file_time.h"
+#include "runtime/file_time_platform.h"
 
+namespace brax {
 namespace {
 
 // Seconds east of UTC in force now; false when the zone cannot be read.
@@ -39,14 +40,12 @@ bool isRegularFile(int descriptor, struct stat* status) {
 constexpr std::int64_t kEarliestSeconds = 315532800 - 3 * 86400;  // 1980-01-01 less 3 days
 constexpr std::int64_t kLatestSeconds = 4354819200 + 3 * 86400;   // 2108-01-01 and 3 days
 
-BoundedText programPathText;
-
 }  // namespace
 
-DosFileTime getFileTime(const TextFile& file) {
+DosFileTime os::fileDosTime(Handle handle) {
   struct stat status {};
   std::int64_t offset = 0;
-  if (!isRegularFile(static_cast<int>(file.handle), &status) || !offsetNow(&offset)) return 0;
+  if (!isRegularFile(static_cast<int>(handle), &status) || !offsetNow(&offset)) return 0;
   std::int64_t utc = status.st_mtim.tv_sec;  // whole seconds: the fraction is dropped here
   if (utc < kEarliestSeconds || utc > kLatestSeconds) return 0;
   std::time_t local = static_cast<std::time_t>(utc + offset);
@@ -56,34 +55,27 @@ DosFileTime getFileTime(const TextFile& file) {
                       fields.tm_sec});
 }
 
-void setFileTime(const TextFile& file, DosFileTime time) {
+void os::setFileDosTime(Handle handle, DosFileTime time) {
   CivilTime local{};
   struct stat status {};
   std::int64_t offset = 0;
-  if (!unpackDosTime(time, &local) || !isRegularFile(static_cast<int>(file.handle), &status) ||
+  if (!unpackDosTime(time, &local) || !isRegularFile(static_cast<int>(handle), &status) ||
       !offsetNow(&offset)) {
     return;
   }
   std::timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays as it is
   times[1].tv_sec = static_cast<std::time_t>(secondsAsUtc(local) - offset);
-  futimens(static_cast<int>(file.handle), times);
+  futimens(static_cast<int>(handle), times);
 }
 
-LocalDate currentDate() {
+void os::readLocalClock(LocalDate* date, LocalTime* time) {
   std::timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
-  return localDateOf(local);
-}
-
-LocalTime currentTime() {
-  std::timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return localTimeOf(local, now.tv_nsec);
+  *date = localDateOf(local);
+  *time = localTimeOf(local, now.tv_nsec);
 }
 
 std::int64_t secondsAsUtc(const CivilTime& fields) {
@@ -105,9 +97,9 @@ BoundedText linkTarget(const char* link) {
   return target;
 }
 
-void captureProgramPath() { programPathText = linkTarget("/proc/self/exe"); }
-
-BoundedText programPath() { return programPathText; }
+BoundedText os::executablePath() { return linkTarget("/proc/self/exe"); }
 
 // ':' is an ordinary byte in POSIX names; there are no drive letters.
-bool pathsHaveDrives() { return false; }
+bool os::pathsHaveDrives() { return false; }
+
+}  // namespace brax

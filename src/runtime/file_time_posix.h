@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-#include "convert/bounded_text.h"
-#include "runtime/file_time.h"
+#include "base/bounded_text.h"
+#include "runtime/time_fields.h"
+
+namespace brax {
 
 // The target of a symbolic link cut at 255 bytes; empty when it cannot be
 // read. The program path comes from /proc/self/exe through it.
@@ -12,3 +14,5 @@ BoundedText linkTarget(const char* link);
 
 // Seconds since 1970 of the fields read as UTC (no zone applied).
 std::int64_t secondsAsUtc(const CivilTime& fields);
+
+}  // namespace brax

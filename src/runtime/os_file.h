@@ -1,13 +1,14 @@
-// The thinnest file seam the text files need. One implementation per
-// platform sits beside this header (os_file_posix.cpp, os_file_win32.cpp).
-// Every call that can fail returns 0 or the code the text files store as
-// their pending I/O code (the Windows error numbers, already mapped:
-// 2 not found, 3 path not found, 4 too many files, 5 access denied, ...).
+// The file seam: the OS calls the text files and the directory scan need,
+// and nothing more. One implementation per platform sits beside this header
+// (os_file_posix.cpp, os_file_win32.cpp); they translate calls and hold no
+// policy. Every call that can fail returns 0 or the error number the text
+// files store as their pending I/O code (base/error_numbers.h), mapped from
+// the OS's own numbers in one place per platform.
 #pragma once
 
 #include <cstdint>
 
-namespace os {
+namespace brax::os {
 
 using Handle = std::intptr_t;
 constexpr Handle kNoHandle = -1;
@@ -21,9 +22,11 @@ enum class OpenMode : std::uint8_t {
 enum class StandardStream : std::uint8_t { input, output, error };
 
 // Opens a name exclusively: while the handle is held, every other open of
-// the same file fails with 5, also from this process. '\' counts as '/',
-// and "NUL" in any letter case is the null device. On success *handle is
-// set and 0 returned; on failure *handle is kNoHandle.
+// the same file fails with kAccessDenied, also from this process; a file
+// held elsewhere is never emptied. Both '\' and '/' separate folders, and
+// "NUL" in any letter case is the null device. A directory fails with
+// kAccessDenied. On success *handle is set and 0 returned; on failure
+// *handle is kNoHandle.
 std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle);
 
 // Reads up to `capacity` bytes; *count is 0 at the end of the data.
@@ -36,13 +39,27 @@ enum class SeekFrom : std::uint8_t { begin, current, end };
 // Moves the file position; *position receives the new offset from the start.
 std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std::int64_t* position);
 
-// True for character devices: terminals, the null device, serial ports.
-bool isCharacterDevice(Handle handle);
+enum class FileType : std::uint8_t {
+  disk,       // a regular file
+  character,  // terminals, the null device, serial ports
+  pipe,       // pipes, FIFOs and sockets
+  unknown,    // anything else, or a handle that cannot be asked
+};
+FileType fileType(Handle handle);
+inline bool isCharacterDevice(Handle handle) { return fileType(handle) == FileType::character; }
 
 // Releases the handle. Character devices are released too; callers that
-// must keep them open test isCharacterDevice first.
+// must keep them open test isCharacterDevice first. The standard handles
+// are never released.
 void closeFile(Handle handle);
 
 Handle standardHandle(StandardStream stream);
 
-}  // namespace os
+// Calls `visit` with the name of every entry of the directory (without
+// "." and ".."), in the order the OS gives them. The directory is named as
+// for openFile. Returns 0, or kFileNotFound / kPathNotFound when it does not
+// exist, or another error number when it cannot be listed.
+std::uint16_t listDirectory(const char* directory, void (*visit)(const char* name, void* context),
+                            void* context);
+
+}  // namespace brax::os

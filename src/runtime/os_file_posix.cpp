@@ -1,6 +1,8 @@
 // The file seam on POSIX. Windows semantics the text files rely on are
 // rebuilt here: exclusive opens (flock), "create" that never empties a file
-// someone else holds, directories refused, and the Windows error numbers.
+// someone else holds, directories refused, case-blind names, and the
+// Windows error numbers.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,10 +11,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/error_numbers.h"
 #include "runtime/os_file.h"
 #include "runtime/path_resolution_posix.h"
 
-namespace os {
+namespace brax::os {
 namespace {
 
 int descriptorOf(Handle handle) { return static_cast<int>(handle); }
@@ -34,81 +37,27 @@ bool parentDirectoryExists(const char* path) {
 std::uint16_t codeFromErrno(int error, const char* path = nullptr) {
   switch (error) {
     case ENOENT:
-      return (path != nullptr && !parentDirectoryExists(path)) ? 3 : 2;
+      return (path != nullptr && !parentDirectoryExists(path)) ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
-      return 3;
+      return kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EWOULDBLOCK:  // a lock held by another open: a sharing violation
-      return 5;
+      return kAccessDenied;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kTooManyOpenFiles;
     case EROFS:
-      return 150;
+      return kWriteProtected;
     case ENOSPC:
-      return 112;
+      return kDiskFull;
     case ENAMETOOLONG:
-      return 206;
+      return kNameTooLong;
     default:
-      return 162;
+      return kDeviceFailure;
   }
-}
-
-// --- read-ahead -------------------------------------------------------------
-// A regular file opened for reading is read in 64 KiB blocks and the text
-// files' 256-byte refills are served from them. The blocks are a fixed pool;
-// when all are taken a file is simply read as asked.
-constexpr std::int32_t kReadAheadBlockSize = 64 * 1024;
-constexpr int kReadAheadSlots = 4;
-
-struct ReadAhead {
-  std::int32_t next;    // next byte to serve
-  std::int32_t length;  // valid bytes in the block
-  unsigned char block[kReadAheadBlockSize];
-};
-
-int readAheadOwner[kReadAheadSlots] = {-1, -1, -1, -1};
-ReadAhead readAheads[kReadAheadSlots];
-
-ReadAhead* readAheadOf(int descriptor) {
-  for (int i = 0; i < kReadAheadSlots; ++i) {
-    if (readAheadOwner[i] == descriptor) return &readAheads[i];
-  }
-  return nullptr;
-}
-
-void releaseReadAhead(int descriptor) {
-  for (int& owner : readAheadOwner) {
-    if (owner == descriptor) owner = -1;
-  }
-}
-
-void claimReadAhead(int descriptor) {
-  releaseReadAhead(descriptor);  // a stale claim of a reused number
-  for (int i = 0; i < kReadAheadSlots; ++i) {
-    if (readAheadOwner[i] == -1) {
-      readAheadOwner[i] = descriptor;
-      readAheads[i].next = 0;
-      readAheads[i].length = 0;
-      return;
-    }
-  }
-}
-
-std::uint16_t readDirect(int descriptor, void* buffer, std::int32_t capacity, std::int32_t* count) {
-  ssize_t got;
-  do {
-    got = ::read(descriptor, buffer, static_cast<std::size_t>(capacity));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    *count = 0;
-    return codeFromErrno(errno);
-  }
-  *count = static_cast<std::int32_t>(got);
-  return 0;
 }
 
 // Closes a descriptor this seam opened and that is not handed out.
@@ -163,7 +112,7 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   }
   if (S_ISDIR(info.st_mode)) {
     discard(descriptor);
-    return 5;
+    return kAccessDenied;
   }
   if (S_ISREG(info.st_mode)) {
     // Share mode 0: the lock conflicts with every other open file
@@ -189,31 +138,20 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
       discard(descriptor);
       return codeFromErrno(failure);
     }
-    if (mode == OpenMode::read) claimReadAhead(descriptor);
   }
   *handle = descriptor;
   return 0;
 }
 
 std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::int32_t* count) {
-  int descriptor = descriptorOf(handle);
   *count = 0;
   if (capacity <= 0) return 0;
-  ReadAhead* ahead = readAheadOf(descriptor);
-  if (ahead == nullptr) return readDirect(descriptor, buffer, capacity, count);
-  if (ahead->next >= ahead->length) {
-    if (capacity >= kReadAheadBlockSize) return readDirect(descriptor, buffer, capacity, count);
-    std::int32_t got;
-    std::uint16_t code = readDirect(descriptor, ahead->block, kReadAheadBlockSize, &got);
-    ahead->next = 0;
-    ahead->length = got;
-    if (code != 0) return code;
-  }
-  std::int32_t available = ahead->length - ahead->next;
-  std::int32_t taken = capacity < available ? capacity : available;
-  std::memcpy(buffer, ahead->block + ahead->next, static_cast<std::size_t>(taken));
-  ahead->next += taken;
-  *count = taken;
+  ssize_t got;
+  do {
+    got = ::read(descriptorOf(handle), buffer, static_cast<std::size_t>(capacity));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return codeFromErrno(errno);
+  *count = static_cast<std::int32_t>(got);
   return 0;
 }
 
@@ -230,45 +168,28 @@ std::uint16_t writeFile(Handle handle, const void* bytes, std::int32_t count, st
 }
 
 std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std::int64_t* position) {
-  int descriptor = descriptorOf(handle);
-  ReadAhead* ahead = readAheadOf(descriptor);
-  int whence = SEEK_SET;
-  switch (from) {
-    case SeekFrom::begin:
-      whence = SEEK_SET;
-      break;
-    case SeekFrom::current:
-      whence = SEEK_CUR;
-      break;
-    case SeekFrom::end:
-      whence = SEEK_END;
-      break;
-  }
-  // The OS position runs ahead of what was served by the unread part of the
-  // block; positions given out are the served ones.
-  if (ahead != nullptr && whence == SEEK_CUR) distance -= ahead->length - ahead->next;
-  off_t moved = ::lseek(descriptor, static_cast<off_t>(distance), whence);
+  int whence = from == SeekFrom::begin ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+  off_t moved = ::lseek(descriptorOf(handle), static_cast<off_t>(distance), whence);
   if (moved < 0) {
     *position = 0;
     return codeFromErrno(errno);
-  }
-  if (ahead != nullptr) {
-    ahead->next = 0;
-    ahead->length = 0;
   }
   *position = static_cast<std::int64_t>(moved);
   return 0;
 }
 
-bool isCharacterDevice(Handle handle) {
+FileType fileType(Handle handle) {
   struct stat info;
-  return ::fstat(descriptorOf(handle), &info) == 0 && S_ISCHR(info.st_mode);
+  if (::fstat(descriptorOf(handle), &info) != 0) return FileType::unknown;
+  if (S_ISREG(info.st_mode)) return FileType::disk;
+  if (S_ISCHR(info.st_mode)) return FileType::character;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FileType::pipe;
+  return FileType::unknown;
 }
 
 void closeFile(Handle handle) {
   int descriptor = descriptorOf(handle);
   if (descriptor <= STDERR_FILENO) return;  // the standard streams stay open
-  releaseReadAhead(descriptor);
   ::close(descriptor);  // not retried on EINTR: on Linux the descriptor is gone either way
 }
 
@@ -284,4 +205,19 @@ Handle standardHandle(StandardStream stream) {
   return kNoHandle;
 }
 
-}  // namespace os
+std::uint16_t listDirectory(const char* directory, void (*visit)(const char* name, void* context),
+                            void* context) {
+  char path[kResolvedNameCapacity];
+  resolveName(directory, path, sizeof path);
+  DIR* listing = ::opendir(path);
+  if (listing == nullptr) return codeFromErrno(errno, path);
+  while (const dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    visit(name, context);
+  }
+  ::closedir(listing);
+  return 0;
+}
+
+}  // namespace brax::os

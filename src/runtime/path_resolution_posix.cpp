@@ -6,16 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace os {
+#include "base/ascii.h"
 
-bool equalCaseBlind(const char* a, const char* b, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    char left = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    char right = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (left != right) return false;
-  }
-  return true;
-}
+namespace brax::os {
 
 namespace {
 
@@ -99,4 +92,4 @@ void resolveName(const char* name, char* resolved, std::size_t capacity) {
   }
 }
 
-}  // namespace os
+}  // namespace brax::os

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace os {
+namespace brax::os {
 
 // Room for a resolved name: a case-blind match has the length of what it
 // replaces, so a resolved name is never longer than the name given.
@@ -20,7 +20,4 @@ constexpr std::size_t kResolvedNameCapacity = 512;
 // open of a missing name fails with the right error (file or directory).
 void resolveName(const char* name, char* resolved, std::size_t capacity);
 
-// Equal bytes, ASCII letters compared without regard to case.
-bool equalCaseBlind(const char* a, const char* b, std::size_t length);
-
-}  // namespace os
+}  // namespace brax::os

@@ -3,6 +3,8 @@
 
 #include "runtime/text_file.h"
 
+namespace brax {
+
 namespace {
 
 constexpr int kSignificantDigits = 17;
@@ -82,3 +84,5 @@ BoundedText realText(long double value, std::int32_t decimals) {
   }
   return text;
 }
+
+}  // namespace brax

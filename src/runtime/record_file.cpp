@@ -1,8 +1,12 @@
 // Record files: opened only to test for a file and to measure it.
 #include <cstring>
 
+#include "base/checks.h"
+#include "base/error_numbers.h"
 #include "runtime/text_file.h"
 #include "runtime/text_file_device.h"
+
+namespace brax {
 
 void bind(RecordFile& file, const BoundedText& name) {
   file.handle = os::kNoHandle;  // an open handle is forgotten, not closed
@@ -15,11 +19,11 @@ void openRecords(RecordFile& file, std::int32_t recordSize) {
   if (ioPending()) return;
   if (file.mode == FileMode::reading) close(file);
   if (file.mode == FileMode::unbound) {
-    setIoCode(102);
+    setIoCode(kFileNotBound);
     return;
   }
   if (recordSize == 0) {
-    setIoCode(2);
+    setIoCode(kRecordSizeZero);
     return;
   }
   if (file.name.empty()) {
@@ -41,7 +45,7 @@ void openRecords(RecordFile& file, std::int32_t recordSize) {
 std::int32_t recordCount(RecordFile& file) {
   if (ioPending()) return 0;
   if (file.mode != FileMode::reading) {
-    setIoCode(103);
+    setIoCode(kFileNotOpen);
     return 0;
   }
   std::int64_t saved = 0;
@@ -60,7 +64,7 @@ std::int32_t recordCount(RecordFile& file) {
 void close(RecordFile& file) {
   if (ioPending()) return;
   if (file.mode != FileMode::reading) {
-    setIoCode(103);
+    setIoCode(kFileNotOpen);
     return;
   }
   releaseFileHandle(file.handle);  // also a standard handle: the seam keeps those open
@@ -79,3 +83,14 @@ std::int32_t fileSizeBytes(const BoundedText& name) {
   checkIo();
   return size;
 }
+
+bool fileExists(const BoundedText& name) {
+  if (name.empty()) return false;
+  RecordFile file;
+  bind(file, name);
+  openRecords(file, 128);
+  close(file);
+  return ioStatus() == 0;
+}
+
+}  // namespace brax

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace brax {
+
 namespace {
 
 constexpr RowSpan kUnchanged = {INT32_MAX, 0};
@@ -101,3 +103,5 @@ void clearScreenChanges(ScreenModel& screen) {
   for (RowSpan& span : screen.changed) span = kUnchanged;
   screen.scrolledRows = 0;
 }
+
+}  // namespace brax

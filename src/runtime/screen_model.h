@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace brax {
+
 // The columns of one row written since the last presentation; first > last
 // when nothing changed.
 struct RowSpan {
@@ -63,3 +65,5 @@ std::int32_t screenRowLength(const ScreenModel& screen, std::int32_t row);
 
 // Forgets the change record: every change has been presented.
 void clearScreenChanges(ScreenModel& screen);
+
+}  // namespace brax

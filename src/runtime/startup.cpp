@@ -1,12 +1,16 @@
 // The frame around the run: the entry, the one way out of the process
-// (exitSequence), and fatal errors with their report on standard output.
+// (exitSequence), fatal errors with their report on standard output, and
+// the checks every layer calls.
 #include "runtime/startup.h"
 
-#include "run/run_driver.h"
+#include "base/checks.h"
+#include "base/error_numbers.h"
 #include "runtime/console.h"
 #include "runtime/fatal_report.h"
 #include "runtime/file_time.h"
 #include "runtime/startup_platform.h"
+
+namespace brax {
 
 TextFile standardInput;
 TextFile reportOut;
@@ -49,29 +53,14 @@ void bindStandardStreams() {
     std::int32_t limit = os::isCharacterDevice(reportOut.handle) ? kCharDeviceCallers : kMaxCallers;
     writeReport(reportOut, exitState.errorNumber, exitState.site, limit);
   }
-  endProcess(exitState.exitStatus);
+  os::endProcess(exitState.exitStatus);
 }
 
-}  // namespace
-
-void runFramed(void (*body)()) {
-  installFaultHandlers();
-  loadFloatSetting();
-  markOutermostRoutine();
-  bindStandardStreams();
-  captureProgramPath();
-  setIoCode(0);
-  initConsole();
-  body();
-  haltRun(0);
-}
-
-void startUp() { runFramed(runConversion); }
-
-void raiseFatalError(std::uint16_t number, const ErrorSite& site) {
+// The error path of fatal run errors and converted faults alike.
+[[noreturn]] void raiseFatalError(std::uint16_t number, const ErrorSite& site) {
   // A failure inside the exit sequence itself ends the process at once:
   // a second report could fail the same way again.
-  if (exitState.exiting) endProcess(number);
+  if (exitState.exiting) os::endProcess(number);
   exitState.errorNumber = number;
   exitState.exitStatus = number;
   exitState.site = site;
@@ -79,13 +68,37 @@ void raiseFatalError(std::uint16_t number, const ErrorSite& site) {
   exitSequence();
 }
 
-// Called by the checks (checkIo, checkRange, checkedAdd). The error arose
-// where the check was called, so the routine that called the check is the
-// error frame: its return location is the error location, and the caller
-// list starts at its caller. Kept out of line so the frames are as counted.
+void routeFault(std::uint16_t number, const ErrorSite& site) { raiseFatalError(number, site); }
+
+[[noreturn]] void reportNoConsole() {
+  writeText(errorOut, "No way to get the console handle");
+  checkIo();
+  endLine(errorOut);
+  checkIo();
+  haltRun(kNoConsoleStatus);
+}
+
+}  // namespace
+
+void startUp(void (*body)()) {
+  os::installFaultHandlers(routeFault);
+  os::loadFloatSetting();
+  os::markOutermostRoutine();
+  bindStandardStreams();
+  captureProgramPath();
+  setIoCode(kNoError);
+  if (!initConsole()) reportNoConsole();
+  body();
+  haltRun(0);
+}
+
+// The error arose where the check was called, so the routine that called
+// the check is the error frame: its return location is the error location,
+// and the caller list starts at its caller. Kept out of line so the frames
+// are as counted.
 void fatalRunError(std::uint16_t code) {
   static ErrorSite site;  // not on the stack: the caller list is long
-  collectCallers(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), site);
+  os::collectCallers(BRAX_RETURN_ADDRESS(), site);
   site.location = 0;
   if (site.callerCount > 0) {
     site.location = site.callers[0];
@@ -96,17 +109,24 @@ void fatalRunError(std::uint16_t code) {
 }
 
 void haltRun(std::uint8_t status) {
-  if (exitState.exiting) endProcess(status);
+  if (exitState.exiting) os::endProcess(status);
   exitState.exitStatus = status;
   exitSequence();
 }
 
+void checkIo() {
+  std::uint16_t code = ioStatus();
+  if (code != 0) fatalRunError(code);
+}
+
 void checkRange(std::int32_t value, std::int32_t low, std::int32_t high) {
-  if (value < low || value > high) fatalRunError(201);
+  if (value < low || value > high) fatalRunError(kRangeCheck);
 }
 
 std::int32_t checkedAdd(std::int32_t a, std::int32_t b) {
   std::int32_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) fatalRunError(215);
+  if (addOverflows(a, b, &sum)) fatalRunError(kIntegerOverflow);
   return sum;
 }
+
+}  // namespace brax

@@ -1,4 +1,4 @@
-// What the start-up frame asks of the platform (startup_posix.cpp, later
+// What the start-up frame asks of the platform (startup_posix.cpp,
 // startup_win32.cpp): fault conversion, the floating-point setting, finding
 // callers, and ending the process.
 #pragma once
@@ -7,9 +7,16 @@
 
 #include "runtime/fatal_report.h"
 
+namespace brax::os {
+
+// Where a converted fault goes: the frame's error path, which never
+// returns.
+using FaultRoute = void (*)(std::uint16_t number, const ErrorSite& site);
+
 // Installs the conversion of processor and floating-point faults into
-// fatal run errors. Runs before anything else.
-void installFaultHandlers();
+// error numbers, each handed to `route` on the faulting thread. Runs
+// before anything else.
+void installFaultHandlers(FaultRoute route);
 
 // Resets the x87 unit and loads the control word 0x1332: invalid operation,
 // division by zero and overflow trap; extended precision, round to nearest.
@@ -31,6 +38,4 @@ std::uintptr_t codeOffset(std::uintptr_t address);
 // Ends the process with the exit status the platform can carry for `status`.
 [[noreturn]] void endProcess(std::uint16_t status);
 
-// The frame's own end, used by the fault conversion: sets the error number,
-// the exit status and the site, and runs the exit sequence.
-[[noreturn]] void raiseFatalError(std::uint16_t number, const ErrorSite& site);
+}  // namespace brax::os

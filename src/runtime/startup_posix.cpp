@@ -14,35 +14,41 @@
 
 #include <cstddef>
 
+#include "base/error_numbers.h"
+#include "base/portability.h"
 #include "runtime/startup_platform.h"
 
+namespace brax::os {
 namespace {
 
 constexpr int kFaultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
 
 // Big enough for the exit sequence and the unwinder, sanitizers included.
 constexpr std::size_t kAltStackSize = 256 * 1024;
-alignas(16) unsigned char altStack[kAltStackSize];
 
 // The handler's own frames, the signal trampoline and the error frame come
 // before the callers in a backtrace.
 constexpr int kFrameCapacity = kMaxCallers + 16;
-void* frames[kFrameCapacity];
 
-// Return location in the routine that called the frame routine: the caller
-// list stops before it.
-void* outerMark = nullptr;
-
-// Load address of the executable: the report shows offsets from it, which
-// are the addresses addr2line expects (also for a position-independent
-// executable).
-std::uintptr_t loadBias = 0;
-
-// The main stack's range and the guard gap the kernel keeps below it; a
-// fault in there is a stack overflow.
+// The main stack's guard gap the kernel keeps below it; a fault in there is
+// a stack overflow.
 constexpr std::uintptr_t kStackGuardGap = 1024 * 1024;
-std::uintptr_t stackGuardLow = 0;
-std::uintptr_t stackHigh = 0;
+
+struct FaultState {
+  FaultRoute route = nullptr;
+  alignas(16) unsigned char altStack[kAltStackSize];
+  void* frames[kFrameCapacity];
+  // Return location in the routine that called the frame routine: the
+  // caller list stops before it.
+  void* outerMark = nullptr;
+  // Load address of the executable: the report shows offsets from it,
+  // which are the addresses addr2line expects (also for a
+  // position-independent executable).
+  std::uintptr_t loadBias = 0;
+  // The main stack's range with its guard gap.
+  std::uintptr_t stackGuardLow = 0;
+  std::uintptr_t stackHigh = 0;
+} faults;
 
 int takeFirstObject(dl_phdr_info* info, std::size_t, void* bias) {
   *static_cast<std::uintptr_t*>(bias) = info->dlpi_addr;  // the main program comes first
@@ -56,15 +62,15 @@ void findStackRange() {
   std::size_t size = 0;
   if (pthread_attr_getstack(&attributes, &low, &size) == 0) {
     auto lowest = reinterpret_cast<std::uintptr_t>(low);
-    stackGuardLow = lowest > kStackGuardGap ? lowest - kStackGuardGap : 0;
-    stackHigh = lowest + size;
+    faults.stackGuardLow = lowest > kStackGuardGap ? lowest - kStackGuardGap : 0;
+    faults.stackHigh = lowest + size;
   }
   pthread_attr_destroy(&attributes);
 }
 
 bool onStackGuard(const void* faultAddress) {
   auto address = reinterpret_cast<std::uintptr_t>(faultAddress);
-  return address >= stackGuardLow && address < stackHigh;
+  return address >= faults.stackGuardLow && address < faults.stackHigh;
 }
 
 bool isFloatKind(int code) {
@@ -80,25 +86,25 @@ std::uint16_t faultNumber(int signal, const siginfo_t& info) {
       switch (info.si_code) {
         case FPE_FLTDIV:
         case FPE_INTDIV:
-          return 200;
+          return kDivisionByZero;
         case FPE_FLTOVF:
-          return 205;
+          return kFloatOverflow;
         case FPE_FLTUND:
-          return 206;
+          return kFloatUnderflow;
         case FPE_FLTINV:
         case FPE_FLTSUB:
-          return 207;
+          return kInvalidFloatOperation;
         case FPE_INTOVF:
-          return 215;
+          return kIntegerOverflow;
         default:
           return 0;
       }
     case SIGSEGV:
-      return onStackGuard(info.si_addr) ? 202 : 216;
+      return onStackGuard(info.si_addr) ? kStackOverflow : kAccessViolation;
     case SIGBUS:
     case SIGILL:
     case SIGTRAP:
-      return 217;
+      return kProcessorFault;
     default:
       return 0;
   }
@@ -149,15 +155,17 @@ void onFault(int signal, siginfo_t* info, void* context) {
   static ErrorSite site;
   collectCallers(interrupted, site);
   site.location = codeOffset(location);
-  raiseFatalError(number, site);
+  faults.route(number, site);
+  endProcess(number);  // the route does not return
 }
 
 }  // namespace
 
-void installFaultHandlers() {
+void installFaultHandlers(FaultRoute route) {
+  faults.route = route;
   stack_t alternate{};
-  alternate.ss_sp = altStack;
-  alternate.ss_size = sizeof altStack;
+  alternate.ss_sp = faults.altStack;
+  alternate.ss_size = sizeof faults.altStack;
   sigaltstack(&alternate, nullptr);
 
   struct sigaction action {};
@@ -174,7 +182,7 @@ void installFaultHandlers() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 
-  dl_iterate_phdr(takeFirstObject, &loadBias);
+  dl_iterate_phdr(takeFirstObject, &faults.loadBias);
   findStackRange();
 }
 
@@ -185,30 +193,30 @@ void loadFloatSetting() {
 #endif
 }
 
-__attribute__((noinline)) void markOutermostRoutine() {
+BRAX_NOINLINE void markOutermostRoutine() {
   // Also the first backtrace() of the process: it loads what the unwinder
   // needs now, so the one in an error path allocates nothing. The frame
   // routine is found by its return location rather than by a fixed depth:
   // a sanitizer's interceptor adds a frame of its own.
-  void* inFrameRoutine = __builtin_return_address(0);
-  int count = backtrace(frames, 8);
+  auto inFrameRoutine = reinterpret_cast<void*>(BRAX_RETURN_ADDRESS());
+  int count = backtrace(faults.frames, 8);
   for (int i = 0; i + 1 < count; ++i) {
-    if (frames[i] == inFrameRoutine) {
-      outerMark = frames[i + 1];
+    if (faults.frames[i] == inFrameRoutine) {
+      faults.outerMark = faults.frames[i + 1];
       break;
     }
   }
 }
 
-std::uintptr_t codeOffset(std::uintptr_t address) { return address == 0 ? 0 : address - loadBias; }
+std::uintptr_t codeOffset(std::uintptr_t address) { return address == 0 ? 0 : address - faults.loadBias; }
 
 void collectCallers(std::uintptr_t frameAddress, ErrorSite& site) {
   site.callerCount = 0;
-  int count = backtrace(frames, kFrameCapacity);
+  int count = backtrace(faults.frames, kFrameCapacity);
   int i = 0;
-  while (i < count && reinterpret_cast<std::uintptr_t>(frames[i]) != frameAddress) ++i;
-  for (++i; i < count && frames[i] != outerMark && site.callerCount < kCallerCapacity; ++i) {
-    site.callers[site.callerCount++] = codeOffset(reinterpret_cast<std::uintptr_t>(frames[i]));
+  while (i < count && reinterpret_cast<std::uintptr_t>(faults.frames[i]) != frameAddress) ++i;
+  for (++i; i < count && faults.frames[i] != faults.outerMark && site.callerCount < kCallerCapacity; ++i) {
+    site.callers[site.callerCount++] = codeOffset(reinterpret_cast<std::uintptr_t>(faults.frames[i]));
   }
 }
 
@@ -216,3 +224,5 @@ void endProcess(std::uint16_t status) {
   // An exit status carries 8 bits here; 256 would read as success.
   _exit(status > 255 ? 255 : status);
 }
+
+}  // namespace brax::os

@@ -3,29 +3,32 @@
 
 #include <cstring>
 
-#include "runtime/startup.h"
+#include "base/error_numbers.h"
+#include "runtime/read_ahead.h"
 #include "runtime/text_file_device.h"
 
+namespace brax {
 namespace {
 
-std::uint16_t pendingCode = 0;
+// What the files of the process share.
+struct FileTable {
+  std::uint16_t pendingCode = 0;
+  os::Handle standardHandles[3] = {
+      os::standardHandle(os::StandardStream::input),
+      os::standardHandle(os::StandardStream::output),
+      os::standardHandle(os::StandardStream::error),
+  };
+  // Files open for writing by name, for writeOutOpenFiles.
+  TextFile* openFiles = nullptr;
+} files;
 
-os::Handle standardHandles[3] = {
-    os::standardHandle(os::StandardStream::input),
-    os::standardHandle(os::StandardStream::output),
-    os::standardHandle(os::StandardStream::error),
-};
-
-// Files open for writing by name, for writeOutOpenFiles.
-TextFile* openFiles = nullptr;
-
-bool listed(const TextFile& file) { return file.previousOpen != nullptr || openFiles == &file; }
+bool listed(const TextFile& file) { return file.previousOpen != nullptr || files.openFiles == &file; }
 
 void enlist(TextFile& file) {
   if (listed(file)) return;
-  file.nextOpen = openFiles;
-  if (openFiles != nullptr) openFiles->previousOpen = &file;
-  openFiles = &file;
+  file.nextOpen = files.openFiles;
+  if (files.openFiles != nullptr) files.openFiles->previousOpen = &file;
+  files.openFiles = &file;
 }
 
 void delist(TextFile& file) {
@@ -33,7 +36,7 @@ void delist(TextFile& file) {
   if (file.previousOpen != nullptr) {
     file.previousOpen->nextOpen = file.nextOpen;
   } else {
-    openFiles = file.nextOpen;
+    files.openFiles = file.nextOpen;
   }
   if (file.nextOpen != nullptr) file.nextOpen->previousOpen = file.previousOpen;
   file.previousOpen = nullptr;
@@ -42,7 +45,7 @@ void delist(TextFile& file) {
 
 void fileInputStep(TextFile& file) {
   std::int32_t count = 0;
-  std::uint16_t code = os::readFile(file.handle, file.buffer, TextFile::kBufferSize, &count);
+  std::uint16_t code = readAhead(file, file.buffer, TextFile::kBufferSize, &count);
   if (code != 0) {
     setIoCode(code);
     count = 0;  // a failed read counts as the end of the data
@@ -51,7 +54,10 @@ void fileInputStep(TextFile& file) {
   file.position = 0;
 }
 
-void fileCloseStep(TextFile& file) { releaseFileHandle(file.handle); }
+void fileCloseStep(TextFile& file) {
+  stopReadAhead(file);
+  releaseFileHandle(file.handle);
+}
 
 // Files on handles that were open before them (standard streams, console)
 // release nothing: close only marks them closed.
@@ -83,6 +89,7 @@ void fileOpenStep(TextFile& file) {
   file.device.flush = nullptr;
   if (reading) {
     file.device.transfer = fileInputStep;
+    if (file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk) startReadAhead(file);
   } else {
     file.device.transfer = writeBufferToHandle;
     // Character devices (terminal, null device) get every line at once;
@@ -94,7 +101,7 @@ void fileOpenStep(TextFile& file) {
 void openAs(TextFile& file, FileMode target) {
   if (ioPending()) return;
   if (file.mode == FileMode::unbound) {
-    setIoCode(102);
+    setIoCode(kFileNotBound);
     return;
   }
   if (file.mode == FileMode::reading || file.mode == FileMode::writing) close(file);  // whatever it reports
@@ -120,26 +127,24 @@ void openAs(TextFile& file, FileMode target) {
 // --- pending I/O code -------------------------------------------------------
 
 std::uint16_t ioStatus() {
-  std::uint16_t code = pendingCode;
-  pendingCode = 0;
+  std::uint16_t code = files.pendingCode;
+  files.pendingCode = 0;
   return code;
 }
 
-void checkIo() {
-  std::uint16_t code = ioStatus();
-  if (code != 0) fatalRunError(code);
-}
+void setIoCode(std::uint16_t code) { files.pendingCode = code; }
 
-void setIoCode(std::uint16_t code) { pendingCode = code; }
-
-bool ioPending() { return pendingCode != 0; }
+bool ioPending() { return files.pendingCode != 0; }
 
 // --- shared with the record files -------------------------------------------
 
-os::Handle standardHandleFor(os::StandardStream stream) { return standardHandles[static_cast<int>(stream)]; }
+os::Handle standardHandleFor(os::StandardStream stream) {
+  return files.standardHandles[static_cast<int>(stream)];
+}
 
 bool isStandardHandle(os::Handle handle) {
-  return handle == standardHandles[0] || handle == standardHandles[1] || handle == standardHandles[2];
+  return handle == files.standardHandles[0] || handle == files.standardHandles[1] ||
+         handle == files.standardHandles[2];
 }
 
 void releaseFileHandle(os::Handle& handle) {
@@ -148,17 +153,21 @@ void releaseFileHandle(os::Handle& handle) {
 }
 
 void setStandardHandles(os::Handle input, os::Handle output, os::Handle error) {
-  standardHandles[0] = input;
-  standardHandles[1] = output;
-  standardHandles[2] = error;
+  files.standardHandles[0] = input;
+  files.standardHandles[1] = output;
+  files.standardHandles[2] = error;
 }
 
 // --- text files -------------------------------------------------------------
 
-TextFile::~TextFile() { delist(*this); }
+TextFile::~TextFile() {
+  delist(*this);
+  stopReadAhead(*this);
+}
 
 void bind(TextFile& file, const BoundedText& name) {
   delist(file);  // an open file is forgotten, not closed
+  stopReadAhead(file);
   file.handle = os::kNoHandle;
   file.mode = FileMode::closed;
   file.position = 0;
@@ -174,7 +183,7 @@ void openAppend(TextFile& file) { openAs(file, FileMode::appending); }
 void close(TextFile& file) {
   if (ioPending()) return;
   if (file.mode != FileMode::reading && file.mode != FileMode::writing) {
-    setIoCode(103);
+    setIoCode(kFileNotOpen);
     return;
   }
   if (file.mode == FileMode::writing && file.device.transfer != nullptr) file.device.transfer(file);
@@ -208,12 +217,14 @@ void writeBufferToHandle(TextFile& file) {
   if (held <= 0) return;
   std::int32_t written = 0;
   os::writeFile(file.handle, file.buffer, held, &written);
-  if (written < held) setIoCode(101);  // in place of whatever the OS said
+  if (written < held) setIoCode(kShortWrite);  // in place of whatever the OS said
 }
 
 void writeOutOpenFiles() {
-  for (TextFile* file = openFiles; file != nullptr; file = file->nextOpen) {
+  for (TextFile* file = files.openFiles; file != nullptr; file = file->nextOpen) {
     if (file->mode == FileMode::writing && file->device.transfer != nullptr) file->device.transfer(*file);
   }
   setIoCode(0);
 }
+
+}  // namespace brax

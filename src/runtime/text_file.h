@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/bounded_text.h"
+#include "base/bounded_text.h"
 #include "runtime/os_file.h"
+
+namespace brax {
 
 enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending };
 
@@ -55,11 +57,9 @@ struct RecordFile {
 };
 
 // --- pending I/O code -----------------------------------------------------
-// Returns the pending code and clears it.
+// Returns the pending code and clears it. checkIo (base/checks.h) ends the
+// run instead when one is pending.
 std::uint16_t ioStatus();
-// Ends the run through fatalRunError when a code is pending. Never inlined:
-// the report names the routine that called it.
-[[gnu::noinline]] void checkIo();
 // Sets the pending code (0 clears it). For devices and start-up.
 void setIoCode(std::uint16_t code);
 bool ioPending();
@@ -111,3 +111,9 @@ void close(RecordFile& file);
 
 // Size of the named file in bytes; every step checked.
 std::int32_t fileSizeBytes(const BoundedText& name);
+
+// True when the name is not empty and the file opens for reading. A file
+// that another handle holds open counts as absent. Leaves no I/O code.
+bool fileExists(const BoundedText& name);
+
+}  // namespace brax

@@ -4,9 +4,13 @@
 
 #include "runtime/os_file.h"
 
+namespace brax {
+
 os::Handle standardHandleFor(os::StandardStream stream);
 bool isStandardHandle(os::Handle handle);
 
 // The file close step: releases the handle unless it is a character device,
 // whose handle stays open; the handle becomes none either way.
 void releaseFileHandle(os::Handle& handle);
+
+}  // namespace brax

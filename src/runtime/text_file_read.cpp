@@ -2,7 +2,10 @@
 // and 0x1A where a line would begin ends the data.
 #include <cstring>
 
+#include "base/error_numbers.h"
 #include "runtime/text_file.h"
+
+namespace brax {
 
 namespace {
 
@@ -10,10 +13,10 @@ constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kEndOfFile = 0x1A;
 
-// Sets 104 or 103 unless the file is open for reading.
+// Sets kNotOpenForInput or kFileNotOpen unless the file is open for reading.
 bool readable(TextFile& file) {
   if (file.mode == FileMode::reading) return true;
-  setIoCode(file.mode == FileMode::writing ? 104 : 103);
+  setIoCode(file.mode == FileMode::writing ? kNotOpenForInput : kFileNotOpen);
   return false;
 }
 
@@ -94,3 +97,5 @@ bool atEnd(TextFile& file) {
   if (!fill(file)) return true;
   return file.buffer[file.position] == kEndOfFile;
 }
+
+}  // namespace brax

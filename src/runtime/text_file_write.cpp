@@ -1,14 +1,17 @@
 // Writing items into the 256-byte buffer: texts, bytes, numbers, line ends.
 #include <cstring>
 
+#include "base/error_numbers.h"
 #include "runtime/text_file.h"
+
+namespace brax {
 
 namespace {
 
-// Sets 105 or 103 unless the file is open for writing.
+// Sets kNotOpenForOutput or kFileNotOpen unless the file is open for writing.
 bool writable(TextFile& file) {
   if (file.mode == FileMode::writing) return true;
-  setIoCode(file.mode == FileMode::reading ? 105 : 103);
+  setIoCode(file.mode == FileMode::reading ? kNotOpenForOutput : kFileNotOpen);
   return false;
 }
 
@@ -67,11 +70,11 @@ void writeText(TextFile& file, std::string_view text, std::int32_t width) { writ
 void writeChar(TextFile& file, char byte, std::int32_t width) {
   if (ioPending()) return;
   if (file.mode == FileMode::closed) {
-    setIoCode(103);
+    setIoCode(kFileNotOpen);
     return;
   }
   if (file.mode != FileMode::writing) {
-    setIoCode(105);
+    setIoCode(kNotOpenForOutput);
     return;
   }
   if (width > 1) storeSpaces(file, static_cast<std::int64_t>(width) - 1);
@@ -113,3 +116,5 @@ void endLine(TextFile& file) {
 void flush(TextFile& file) {
   if (file.device.flush != nullptr) file.device.flush(file);
 }
+
+}  // namespace brax

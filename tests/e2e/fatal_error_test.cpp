@@ -170,7 +170,7 @@ TEST(FaultReport, OffsetsNameTheCodeForAddr2line) {
   ASSERT_EQ(access.problem, "");
   EXPECT_NE(functionAt(access.location).find("accessViolation"), std::string::npos);
   EXPECT_NE(functionAt(access.callers.front()).find("nest"), std::string::npos);
-  EXPECT_NE(functionAt(access.callers.back()).find("runFramed"), std::string::npos);
+  EXPECT_NE(functionAt(access.callers.back()).find("startUp"), std::string::npos);
   Report range = parseReport(probe("range").out);
   ASSERT_EQ(range.problem, "");
   EXPECT_NE(functionAt(range.location).find("rangeFails"), std::string::npos)

@@ -26,6 +26,8 @@
 #include "runtime/console.h"
 #include "runtime/startup.h"
 
+using namespace brax;
+
 namespace {
 
 std::int32_t countedWrites = 0;
@@ -164,5 +166,5 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);) commands.push_back(line);
   }
 
-  runFramed(runScript);
+  startUp(runScript);
 }

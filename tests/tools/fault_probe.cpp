@@ -7,8 +7,11 @@
 #include <climits>
 #include <cstring>
 
+#include "base/checks.h"
 #include "runtime/startup.h"
 #include "runtime/text_file.h"
+
+using namespace brax;
 
 namespace {
 
@@ -122,7 +125,7 @@ const Case kCases[] = {
 int main(int argc, char** argv) {
   if (argc != 2) return 120;
   for (const Case& probe : kCases) {
-    if (std::strcmp(argv[1], probe.name) == 0) runFramed(probe.body);
+    if (std::strcmp(argv[1], probe.name) == 0) startUp(probe.body);
   }
   return 121;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace brax {
+
 class BoundedText {
  public:
   static constexpr int kCapacity = 255;
@@ -72,3 +74,5 @@ inline BoundedText operator+(BoundedText left, std::string_view right) {
   left.append(right);
   return left;
 }
+
+}  // namespace brax

@@ -1,0 +1,42 @@
+// How the console's screen model reaches a real device. console.cpp picks
+// one presenter at start-up and tells it when to show what changed; the
+// model holds the truth, so showing can be batched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/os_file.h"
+#include "runtime/screen_model.h"
+
+namespace brax {
+
+struct ConsolePresenter {
+  // Takes over the sized model (its beforeScroll hook among it) and the
+  // handle to write to.
+  void (*start)(ScreenModel& screen, os::Handle handle);
+  // A repaint is due: at most about 30 a second.
+  void (*showDue)(ScreenModel& screen);
+  // Everything written so far, shown now: the end of the run, a fatal
+  // report.
+  void (*showAll)(ScreenModel& screen);
+};
+
+// A terminal that understands ANSI cursor movement (terminal_presenter.cpp).
+extern const ConsolePresenter kTerminalPresenter;
+// No terminal: the rows as plain lines on standard output
+// (transcript_presenter.cpp).
+extern const ConsolePresenter kTranscriptPresenter;
+
+// Bytes on their way to a console handle, sent in large writes. Console
+// writes never fail: errors are ignored.
+struct OutputBatch {
+  os::Handle handle = os::kNoHandle;
+  std::size_t count = 0;
+  unsigned char bytes[16384];
+};
+void emitBytes(OutputBatch& batch, const unsigned char* bytes, std::size_t count);
+void emitByte(OutputBatch& batch, unsigned char byte);
+void sendBatch(OutputBatch& batch);
+
+}  // namespace brax
