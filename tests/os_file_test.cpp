@@ -141,7 +141,7 @@ TEST(OsFile, NamesAreFoundCaseBlind) {
   for (const char* name : {"NUL", "nul", "Nul"}) {
     os::Handle handle = os::kNoHandle;
     ASSERT_EQ(os::openFile(name, os::OpenMode::createWrite, &handle), 0) << name;
-    EXPECT_TRUE(os::isCharacterDevice(handle)) << name;
+    EXPECT_EQ(os::fileType(handle), os::FileType::character) << name;
     std::int32_t written = 0;
     EXPECT_EQ(os::writeFile(handle, "abc", 3, &written), 0);
     EXPECT_EQ(written, 3);
@@ -155,7 +155,7 @@ TEST(OsFile, OpensAreExclusiveAndCreateNeverEmptiesAHeldFile) {
   writeWholeFile(path, "old content");
   os::Handle held = os::kNoHandle;
   ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &held), 0);
-  EXPECT_FALSE(os::isCharacterDevice(held));
+  EXPECT_EQ(os::fileType(held), os::FileType::disk);
   EXPECT_EQ(openOnly(path, os::OpenMode::read), 5);
   EXPECT_EQ(openOnly(path, os::OpenMode::createWrite), 5);
   EXPECT_EQ(openOnly(path, os::OpenMode::appendWrite), 5);
@@ -235,7 +235,7 @@ TEST(OsFile, FifoWithoutWriterDoesNotHang) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   os::Handle handle = os::kNoHandle;
   ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &handle), 0);
-  EXPECT_FALSE(os::isCharacterDevice(handle));
+  EXPECT_EQ(os::fileType(handle), os::FileType::pipe);
   char buffer[16];
   std::int32_t count = -1;
   EXPECT_EQ(os::readFile(handle, buffer, 16, &count), 0);

@@ -5,7 +5,9 @@
 
 namespace brax {
 
-inline char upperAsciiByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte; }
+inline char upperAsciiByte(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte;
+}
 
 // Equal bytes, ASCII letters compared without regard to case.
 inline bool equalCaseBlind(const char* a, const char* b, std::size_t length) {

@@ -21,7 +21,8 @@ struct ScanTarget {
 void noteEntry(const char* name, void* context) {
   ScanTarget& target = *static_cast<ScanTarget*>(context);
   const std::size_t stemLength = static_cast<std::size_t>(target.filePart.length());
-  if (std::strlen(name) != stemLength + 3 || !equalCaseBlind(name, target.filePart.data(), stemLength)) return;
+  if (std::strlen(name) != stemLength + 3 || !equalCaseBlind(name, target.filePart.data(), stemLength))
+    return;
   const char* digits = name + stemLength;
   if (!isDigit(digits[0]) || !isDigit(digits[1]) || !isDigit(digits[2])) return;
   int day = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');

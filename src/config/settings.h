@@ -30,8 +30,8 @@ ListSlot& slotOf(RunSettings& settings, int number);
 // texts; reading the settings only says when.
 struct SettingsProgress {
   void (*configurationMissing)();
-  void (*readingStarted)();              // "[...........]": one dot per mark to come
-  void (*stepDone)(bool lastStep);       // one mark; the last one ends the line
+  void (*readingStarted)();         // "[...........]": one dot per mark to come
+  void (*stepDone)(bool lastStep);  // one mark; the last one ends the line
 };
 
 // Reads BRAX.CFG from the executable's directory into fresh settings and

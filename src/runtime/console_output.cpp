@@ -1,6 +1,6 @@
-#include "runtime/console_presenter.h"
-
 #include <cstring>
+
+#include "runtime/console_presenter.h"
 
 namespace brax {
 

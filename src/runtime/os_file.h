@@ -46,10 +46,9 @@ enum class FileType : std::uint8_t {
   unknown,    // anything else, or a handle that cannot be asked
 };
 FileType fileType(Handle handle);
-inline bool isCharacterDevice(Handle handle) { return fileType(handle) == FileType::character; }
 
 // Releases the handle. Character devices are released too; callers that
-// must keep them open test isCharacterDevice first. The standard handles
+// must keep them open ask fileType first. The standard handles
 // are never released.
 void closeFile(Handle handle);
 

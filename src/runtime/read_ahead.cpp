@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "runtime/text_file.h"
-
 namespace brax {
 namespace {
 
@@ -47,14 +45,15 @@ void stopReadAhead(const TextFile& file) {
   if (Block* block = blockOf(file)) block->owner = nullptr;
 }
 
-std::uint16_t readAhead(const TextFile& file, void* buffer, std::int32_t capacity, std::int32_t* count) {
+std::uint16_t readAhead(const TextFile& file, os::Handle handle, void* buffer, std::int32_t capacity,
+                        std::int32_t* count) {
   Block* block = blockOf(file);
-  if (block == nullptr) return os::readFile(file.handle, buffer, capacity, count);
+  if (block == nullptr) return os::readFile(handle, buffer, capacity, count);
   *count = 0;
   if (block->next >= block->length) {
-    if (capacity >= kBlockSize) return os::readFile(file.handle, buffer, capacity, count);
+    if (capacity >= kBlockSize) return os::readFile(handle, buffer, capacity, count);
     std::int32_t got = 0;
-    std::uint16_t code = os::readFile(file.handle, block->bytes, kBlockSize, &got);
+    std::uint16_t code = os::readFile(handle, block->bytes, kBlockSize, &got);
     block->next = 0;
     block->length = got;
     if (code != 0) return code;

@@ -18,8 +18,9 @@ void startReadAhead(const TextFile& file);
 // Returns the file's block to the pool (nothing when it has none).
 void stopReadAhead(const TextFile& file);
 
-// Reads up to `capacity` bytes of the file's handle, from its block when it
-// has one; the same contract as os::readFile.
-std::uint16_t readAhead(const TextFile& file, void* buffer, std::int32_t capacity, std::int32_t* count);
+// Reads up to `capacity` bytes of the file's open handle, from its block
+// when it has one; the same contract as os::readFile.
+std::uint16_t readAhead(const TextFile& file, os::Handle handle, void* buffer, std::int32_t capacity,
+                        std::int32_t* count);
 
 }  // namespace brax

@@ -50,7 +50,8 @@ void bindStandardStreams() {
   writeOutOpenFiles();
   setIoCode(pending);
   if (exitState.errorSet) {
-    std::int32_t limit = os::isCharacterDevice(reportOut.handle) ? kCharDeviceCallers : kMaxCallers;
+    std::int32_t limit =
+        os::fileType(reportOut.handle) == os::FileType::character ? kCharDeviceCallers : kMaxCallers;
     writeReport(reportOut, exitState.errorNumber, exitState.site, limit);
   }
   os::endProcess(exitState.exitStatus);

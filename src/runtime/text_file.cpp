@@ -45,7 +45,7 @@ void delist(TextFile& file) {
 
 void fileInputStep(TextFile& file) {
   std::int32_t count = 0;
-  std::uint16_t code = readAhead(file, file.buffer, TextFile::kBufferSize, &count);
+  std::uint16_t code = readAhead(file, file.handle, file.buffer, TextFile::kBufferSize, &count);
   if (code != 0) {
     setIoCode(code);
     count = 0;  // a failed read counts as the end of the data
@@ -94,7 +94,8 @@ void fileOpenStep(TextFile& file) {
     file.device.transfer = writeBufferToHandle;
     // Character devices (terminal, null device) get every line at once;
     // disk files only when the buffer is full or at close.
-    if (!ioPending() && os::isCharacterDevice(file.handle)) file.device.flush = writeBufferToHandle;
+    if (!ioPending() && os::fileType(file.handle) == os::FileType::character)
+      file.device.flush = writeBufferToHandle;
   }
 }
 
@@ -148,7 +149,7 @@ bool isStandardHandle(os::Handle handle) {
 }
 
 void releaseFileHandle(os::Handle& handle) {
-  if (!os::isCharacterDevice(handle)) os::closeFile(handle);
+  if (os::fileType(handle) != os::FileType::character) os::closeFile(handle);
   handle = os::kNoHandle;
 }
 
