@@ -54,6 +54,7 @@ bool sizeScreen(const os::ConsoleDevice& device) {
       row = 1;
       break;
     case os::ConsoleKind::none:
+    case os::ConsoleKind::noBufferInfo:
       break;
   }
   if (console.presenter == nullptr) return false;
@@ -62,6 +63,7 @@ bool sizeScreen(const os::ConsoleDevice& device) {
     row = device.row;
   }
   initScreen(console.screen, width, height, column, row);
+  console.screen.attribute = device.attribute;
   return true;
 }
 
@@ -75,12 +77,13 @@ void showIfDue() {
 
 }  // namespace
 
-bool initConsole() {
+ConsoleSearch initConsole() {
   os::ConsoleDevice device = os::findConsoleDevice();
-  if (!sizeScreen(device)) return false;
+  if (device.kind == os::ConsoleKind::noBufferInfo) return ConsoleSearch::noScreenBufferInfo;
+  if (!sizeScreen(device)) return ConsoleSearch::noConsoleHandle;
   console.presenter->start(console.screen, device.handle);
   bindOpenHandle(consoleOut, device.handle, FileMode::writing, writeConsoleBuffer, true);
-  return true;
+  return ConsoleSearch::found;
 }
 
 ScreenModel& consoleScreen() { return console.screen; }

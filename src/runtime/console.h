@@ -13,8 +13,15 @@ namespace brax {
 
 extern TextFile consoleOut;
 
-// Finds the console and binds consoleOut to it; false when there is none.
-bool initConsole();
+enum class ConsoleSearch : std::uint8_t {
+  found,
+  noConsoleHandle,     // neither a console nor anything to stand in for it
+  noScreenBufferInfo,  // a console whose size and cursor cannot be had
+};
+
+// Finds the console and binds consoleOut to it. Anything but `found` leaves
+// consoleOut as it was.
+ConsoleSearch initConsole();
 
 // The cursor within the window, counted from 1.
 int cursorColumn();

@@ -12,6 +12,7 @@ namespace brax::os {
 
 enum class ConsoleKind : std::uint8_t {
   none,          // no console and no usable standard output
+  noBufferInfo,  // a console handle, but its size and cursor cannot be had
   terminal,      // a terminal that understands ANSI cursor movement
   screenBuffer,  // a console the platform paints itself (`presenter`)
   plainOutput,   // no terminal: standard output takes plain lines
@@ -26,6 +27,7 @@ struct ConsoleDevice {
   std::int32_t height = 0;
   std::int32_t column = 0;
   std::int32_t row = 0;
+  std::uint8_t attribute = 0x07;                // colours of every cell written
   const ConsolePresenter* presenter = nullptr;  // set for screenBuffer
 };
 

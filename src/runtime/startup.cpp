@@ -71,8 +71,9 @@ void bindStandardStreams() {
 
 void routeFault(std::uint16_t number, const ErrorSite& site) { raiseFatalError(number, site); }
 
-[[noreturn]] void reportNoConsole() {
-  writeText(errorOut, "No way to get the console handle");
+[[noreturn]] void reportNoConsole(ConsoleSearch search) {
+  writeText(errorOut, search == ConsoleSearch::noScreenBufferInfo ? "No way to get console screen buffer info"
+                                                                  : "No way to get the console handle");
   checkIo();
   endLine(errorOut);
   checkIo();
@@ -88,7 +89,8 @@ void startUp(void (*body)()) {
   bindStandardStreams();
   captureProgramPath();
   setIoCode(kNoError);
-  if (!initConsole()) reportNoConsole();
+  ConsoleSearch search = initConsole();
+  if (search != ConsoleSearch::found) reportNoConsole(search);
   body();
   haltRun(0);
 }
