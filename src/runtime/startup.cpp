@@ -8,6 +8,7 @@
 #include "runtime/console.h"
 #include "runtime/fatal_report.h"
 #include "runtime/file_time.h"
+#include "runtime/float_setting.h"
 #include "runtime/startup_platform.h"
 
 namespace brax {
@@ -84,7 +85,7 @@ void routeFault(std::uint16_t number, const ErrorSite& site) { raiseFatalError(n
 
 void startUp(void (*body)()) {
   os::installFaultHandlers(routeFault);
-  os::loadFloatSetting();
+  loadFloatSetting();
   os::markOutermostRoutine();
   bindStandardStreams();
   captureProgramPath();

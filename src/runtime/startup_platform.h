@@ -18,10 +18,6 @@ using FaultRoute = void (*)(std::uint16_t number, const ErrorSite& site);
 // before anything else.
 void installFaultHandlers(FaultRoute route);
 
-// Resets the x87 unit and loads the control word 0x1332: invalid operation,
-// division by zero and overflow trap; extended precision, round to nearest.
-void loadFloatSetting();
-
 // Called directly by the frame routine: the caller list of every later
 // report ends with the return location in that routine.
 void markOutermostRoutine();

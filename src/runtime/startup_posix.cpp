@@ -16,6 +16,7 @@
 
 #include "base/error_numbers.h"
 #include "base/portability.h"
+#include "runtime/float_setting.h"
 #include "runtime/startup_platform.h"
 
 namespace brax::os {
@@ -184,13 +185,6 @@ void installFaultHandlers(FaultRoute route) {
 
   dl_iterate_phdr(takeFirstObject, &faults.loadBias);
   findStackRange();
-}
-
-void loadFloatSetting() {
-#if defined(__x86_64__) || defined(__i386__)
-  const std::uint16_t controlWord = 0x1332;
-  asm volatile("fninit\n\tfldcw %0" : : "m"(controlWord));
-#endif
 }
 
 BRAX_NOINLINE void markOutermostRoutine() {
