@@ -24,10 +24,15 @@ function(brax_program_flags target)
   endif()
 endfunction()
 
-# Fault reports give offsets from the load address; an ELF executable keeps
-# its symbols in the dynamic table too, for the unwinder and addr2line.
+# Fault reports give code addresses as 8 hexadecimal digits that addr2line
+# takes as they are. An ELF executable reports offsets from its load address
+# and keeps its symbols in the dynamic table too, for the unwinder. A
+# Windows executable reports addresses as its image has them, relocated back
+# to its preferred base: placed low, they fit in 8 digits.
 function(brax_report_symbols target)
   if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
     target_link_options(${target} PRIVATE -rdynamic)
+  elseif(WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -Wl,--image-base,0x400000)
   endif()
 endfunction()

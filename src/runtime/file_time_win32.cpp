@@ -1,0 +1,63 @@
+// File times, the clock and the program path on Windows, with the calls as
+// named: the zone offset in force at the moment of each conversion, the DOS
+// packing of the system itself.
+#include <windows.h>
+
+#include "runtime/file_time_platform.h"
+
+namespace brax::os {
+
+DosFileTime fileDosTime(Handle handle) {
+  FILETIME written;
+  FILETIME local;
+  WORD date = 0;
+  WORD time = 0;
+  HANDLE file = reinterpret_cast<HANDLE>(handle);
+  if (!GetFileTime(file, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+      !FileTimeToDosDateTime(&local, &date, &time)) {
+    return 0;
+  }
+  return static_cast<DosFileTime>(date) << 16 | time;
+}
+
+void setFileDosTime(Handle handle, DosFileTime time) {
+  // DosDateTimeToFileTime takes some field values that form no date (day 0
+  // among them); only a real date and time of day is ever set.
+  CivilTime fields{};
+  if (!unpackDosTime(time, &fields)) return;
+  FILETIME local;
+  FILETIME written;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(time >> 16), static_cast<WORD>(time & 0xFFFF), &local) ||
+      !LocalFileTimeToFileTime(&local, &written)) {
+    return;
+  }
+  SetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &written);
+}
+
+void readLocalClock(LocalDate* date, LocalTime* time) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  *date = {now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
+  *time = {now.wHour, now.wMinute, now.wSecond, static_cast<std::uint16_t>(now.wMilliseconds / 10)};
+}
+
+BoundedText executablePath() {
+  // A command line of nothing but blanks and control bytes gives no path.
+  const char* commandLine = GetCommandLineA();
+  bool hasWord = false;
+  for (const char* byte = commandLine; byte != nullptr && *byte != '\0'; ++byte) {
+    if (static_cast<unsigned char>(*byte) > 0x20) {
+      hasWord = true;
+      break;
+    }
+  }
+  if (!hasWord) return BoundedText();
+  char path[BoundedText::kCapacity + 1];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);  // a longer path comes back cut
+  if (length > BoundedText::kCapacity) length = BoundedText::kCapacity;
+  return BoundedText(std::string_view(path, length));
+}
+
+bool pathsHaveDrives() { return true; }
+
+}  // namespace brax::os
