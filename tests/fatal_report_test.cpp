@@ -2,13 +2,14 @@
 // way reportOut is.
 #include "runtime/fatal_report.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <string>
+
+#include "runtime/os_file.h"
 #include "base/checks.h"
 #include "runtime/startup.h"
-#include "text_file_fixture.h"
+#include "support/scratch_folder.h"
 
 using namespace brax;
 
@@ -20,15 +21,16 @@ class FatalReportTest : public testing::Test {
 
   std::string reportText(std::uint16_t number, const ErrorSite& site, std::int32_t limit) {
     std::string path = dir_ / "report";
-    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    os::Handle handle = os::kNoHandle;
+    EXPECT_EQ(os::openFile(path.c_str(), os::OpenMode::createWrite, &handle), 0);
     TextFile out;
-    bindOpenHandle(out, descriptor, FileMode::writing, writeBufferToHandle, true);
+    bindOpenHandle(out, handle, FileMode::writing, writeBufferToHandle, true);
     writeReport(out, number, site, limit);
-    ::close(descriptor);
-    return readWholeFile(path);
+    os::closeFile(handle);
+    return testsupport::readWholeFile(path);
   }
 
-  ScratchDir dir_;
+  testsupport::ScratchFolder dir_;
 };
 
 TEST_F(FatalReportTest, LinesNumbersAndDigits) {

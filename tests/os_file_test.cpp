@@ -1,186 +1,21 @@
 #include "runtime/os_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "text_file_fixture.h"
+#include "os_file_reads.h"
+#include "support/scratch_folder.h"
 
 using namespace brax;
 
-namespace {
+using testsupport::ScratchFolder;
+using testsupport::writeWholeFile;
 
-std::uint16_t openOnly(const std::string& name, os::OpenMode mode) {
-  os::Handle handle = os::kNoHandle;
-  std::uint16_t code = os::openFile(name.c_str(), mode, &handle);
-  if (code == 0) os::closeFile(handle);
-  return code;
-}
-
-// Everything the handle still delivers, in reads of `chunk` bytes.
-std::string readRest(os::Handle handle, std::int32_t chunk) {
-  std::string bytes;
-  std::vector<char> buffer(static_cast<std::size_t>(chunk));
-  std::int32_t count = 0;
-  do {
-    EXPECT_EQ(os::readFile(handle, buffer.data(), chunk, &count), 0);
-    bytes.append(buffer.data(), static_cast<std::size_t>(count));
-  } while (count > 0);
-  return bytes;
-}
-
-std::vector<std::string> listing(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& path) {
-    if (::getcwd(saved_, sizeof saved_) == nullptr || ::chdir(path.c_str()) != 0) std::abort();
-  }
-  ~WorkingDirectory() {
-    if (::chdir(saved_) != 0) std::abort();
-  }
-
- private:
-  char saved_[4096];
-};
-
-}  // namespace
-
-TEST(OsFile, ErrorCodesOfFailedOpens) {
-  ScratchDir dir;
-  writeWholeFile(dir / "list.txt", "x");
-  ::mkdir((dir / "Nodes").c_str(), 0755);
-  struct Case {
-    const char* label;
-    std::string name;
-    os::OpenMode mode;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
-      {"missing file", dir / "missing.txt", os::OpenMode::read, 2},
-      {"missing file to append to", dir / "missing.txt", os::OpenMode::appendWrite, 2},
-      {"missing file in a directory found case-blind", dir / "NODES/missing.txt", os::OpenMode::read, 2},
-      {"missing directory", dir / "nodir/list.txt", os::OpenMode::read, 3},
-      {"missing directory to create in", dir / "nodir/list.txt", os::OpenMode::createWrite, 3},
-      {"a file used as directory", dir / "list.txt/x", os::OpenMode::read, 3},
-      {"directory read", dir.path(), os::OpenMode::read, 5},
-      {"directory created", dir / "Nodes", os::OpenMode::createWrite, 5},
-      {"directory appended to", dir / "Nodes", os::OpenMode::appendWrite, 5},
-      {"name too long", dir / std::string(300, 'n'), os::OpenMode::read, 206},
-  };
-  for (const Case& c : cases) EXPECT_EQ(openOnly(c.name, c.mode), c.code) << c.label;
-
-  os::Handle full = os::kNoHandle;
-  ASSERT_EQ(os::openFile("/dev/full", os::OpenMode::createWrite, &full), 0) << "devices take no truncation";
-  std::int32_t written = -1;
-  EXPECT_EQ(os::writeFile(full, "abc", 3, &written), 112);
-  EXPECT_EQ(written, 0);
-  os::closeFile(full);
-}
-
-TEST(OsFile, NamesAreFoundCaseBlind) {
-  ScratchDir dir;
-  writeWholeFile(dir / "pnt24.365", "pnt24");
-  ::mkdir((dir / "Nodes").c_str(), 0755);
-  writeWholeFile(dir / "Nodes/list.txt", "inner");
-  writeWholeFile(dir / "Mixed.cfg", "upper M");
-  writeWholeFile(dir / "mixed.cfg", "lower m");
-  struct Case {
-    const char* label;
-    std::string name;
-    std::string content;
-  };
-  const Case cases[] = {
-      {"file in another case", dir / "PNT24.365", "pnt24"},
-      {"directory in another case", dir / "NODES/LIST.TXT", "inner"},
-      {"backslash as separator", dir / "nodes\\List.Txt", "inner"},
-      {"exact name wins", dir / "mixed.cfg", "lower m"},
-      {"else the first match in byte order", dir / "MIXED.CFG", "upper M"},
-  };
-  for (const Case& c : cases) {
-    os::Handle handle = os::kNoHandle;
-    ASSERT_EQ(os::openFile(c.name.c_str(), os::OpenMode::read, &handle), 0) << c.label;
-    EXPECT_EQ(readRest(handle, 256), c.content) << c.label;
-    os::closeFile(handle);
-  }
-
-  {
-    WorkingDirectory here(dir.path());
-    os::Handle handle = os::kNoHandle;
-    ASSERT_EQ(os::openFile("NODES\\LIST.TXT", os::OpenMode::read, &handle), 0) << "relative name";
-    EXPECT_EQ(readRest(handle, 256), "inner");
-    os::closeFile(handle);
-  }
-
-  // Creating: the directory is resolved; an existing file matching
-  // case-blind is the one created anew, else the name as written.
-  ASSERT_EQ(openOnly(dir / "NODES/NEW.TXT", os::OpenMode::createWrite), 0);
-  ASSERT_EQ(openOnly(dir / "Pnt24.365", os::OpenMode::createWrite), 0);
-  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"Mixed.cfg", "Nodes", "mixed.cfg", "pnt24.365"}));
-  EXPECT_EQ(listing(dir / "Nodes"), (std::vector<std::string>{"NEW.TXT", "list.txt"}));
-  EXPECT_EQ(fileSizeOf(dir / "pnt24.365"), 0);
-
-  for (const char* name : {"NUL", "nul", "Nul"}) {
-    os::Handle handle = os::kNoHandle;
-    ASSERT_EQ(os::openFile(name, os::OpenMode::createWrite, &handle), 0) << name;
-    EXPECT_EQ(os::fileType(handle), os::FileType::character) << name;
-    std::int32_t written = 0;
-    EXPECT_EQ(os::writeFile(handle, "abc", 3, &written), 0);
-    EXPECT_EQ(written, 3);
-    os::closeFile(handle);
-  }
-}
-
-TEST(OsFile, OpensAreExclusiveAndCreateNeverEmptiesAHeldFile) {
-  ScratchDir dir;
-  const std::string path = dir / "list.txt";
-  writeWholeFile(path, "old content");
-  os::Handle held = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &held), 0);
-  EXPECT_EQ(os::fileType(held), os::FileType::disk);
-  EXPECT_EQ(openOnly(path, os::OpenMode::read), 5);
-  EXPECT_EQ(openOnly(path, os::OpenMode::createWrite), 5);
-  EXPECT_EQ(openOnly(path, os::OpenMode::appendWrite), 5);
-  EXPECT_EQ(readWholeFile(path), "old content");
-  os::closeFile(held);
-
-  os::Handle append = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::appendWrite, &append), 0);
-  std::int32_t written = 0;
-  EXPECT_EQ(os::writeFile(append, "+new", 4, &written), 0);
-  os::closeFile(append);
-  EXPECT_EQ(readWholeFile(path), "old content+new");
-
-  EXPECT_EQ(openOnly(path, os::OpenMode::createWrite), 0);
-  EXPECT_EQ(fileSizeOf(path), 0);
-
-  // Devices are not locked: the null device opens any number of times.
-  os::Handle first = os::kNoHandle;
-  ASSERT_EQ(os::openFile("/dev/null", os::OpenMode::read, &first), 0);
-  EXPECT_EQ(openOnly("/dev/null", os::OpenMode::read), 0);
-  os::closeFile(first);
-}
-
-TEST(OsFile, ReadAheadServesExactBytesAndPositions) {
-  ScratchDir dir;
+TEST(OsFile, ReadAndSeekServeExactBytesAndPositions) {
+  ScratchFolder dir;
   std::mt19937 random(99);
   std::string data(200 * 1024 + 77, '\0');
   for (char& byte : data) byte = static_cast<char>(random());
@@ -227,51 +62,4 @@ TEST(OsFile, ReadAheadServesExactBytesAndPositions) {
   EXPECT_EQ(position, 70105);
   EXPECT_EQ(readRest(handle, 100000), data.substr(70105)) << "large reads bypass the block";
   os::closeFile(handle);
-}
-
-TEST(OsFile, FifoWithoutWriterDoesNotHang) {
-  ScratchDir dir;
-  const std::string path = dir / "fifo";
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  os::Handle handle = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &handle), 0);
-  EXPECT_EQ(os::fileType(handle), os::FileType::pipe);
-  char buffer[16];
-  std::int32_t count = -1;
-  EXPECT_EQ(os::readFile(handle, buffer, 16, &count), 0);
-  EXPECT_EQ(count, 0);
-  os::closeFile(handle);
-}
-
-TEST(OsFile, StandardHandlesAreNeverClosed) {
-  EXPECT_EQ(os::standardHandle(os::StandardStream::input), 0);
-  EXPECT_EQ(os::standardHandle(os::StandardStream::output), 1);
-  EXPECT_EQ(os::standardHandle(os::StandardStream::error), 2);
-  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    bool wasOpen = ::fcntl(descriptor, F_GETFD) != -1;
-    os::closeFile(descriptor);
-    EXPECT_EQ(::fcntl(descriptor, F_GETFD) != -1, wasOpen) << descriptor;
-  }
-}
-
-TEST(OsFile, AFileNeverGetsAStandardHandleNumber) {
-  // In a child whose standard input is closed, the next descriptor would be
-  // 0, which closeFile keeps open: the file would stay held.
-  ScratchDir dir;
-  writeWholeFile(dir / "list.txt", "x");
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(STDIN_FILENO);
-    os::Handle handle = os::kNoHandle;
-    if (os::openFile((dir / "list.txt").c_str(), os::OpenMode::read, &handle) != 0) ::_exit(1);
-    if (handle <= 2) ::_exit(2);
-    os::closeFile(handle);
-    if (openOnly(dir / "list.txt", os::OpenMode::read) != 0) ::_exit(3);
-    ::_exit(0);
-  }
-  int status = -1;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,15 +1,11 @@
 #include "config/slot_preparation.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "config/day_number_scan.h"
+#include "support/scratch_folder.h"
 
 using namespace brax;
 
@@ -17,18 +13,13 @@ namespace {
 
 class SlotPreparation : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brax-slots-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void touch(const std::string& name, const std::string& bytes = "x") {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    testsupport::writeWholeFile(folder_ / name, bytes);
   }
   BoundedText name(const std::string& relative) const { return BoundedText(dir_ + "/" + relative); }
 
-  std::string dir_;
+  testsupport::ScratchFolder folder_{"slots"};
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(SlotPreparation, HighestDayNumberWinsCaseBlind) {

@@ -1,8 +1,6 @@
 #include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 
 #include <climits>
 #include <cmath>
@@ -11,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "text_file_fixture.h"
 
 using namespace brax;
 
 namespace {
+
+using testsupport::fileSizeOf;
+using testsupport::readWholeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeWholeFile;
 
 using Lines = std::vector<std::string>;
 
@@ -40,7 +44,7 @@ Lines readAllLines(const std::string& path) {
 
 // What the items write into a fresh disk file.
 std::string writtenBy(const std::function<void(TextFile&)>& items) {
-  ScratchDir dir;
+  ScratchFolder dir;
   TextFile file;
   bind(file, nameOf(dir / "out.txt"));
   openWrite(file);
@@ -48,22 +52,6 @@ std::string writtenBy(const std::function<void(TextFile&)>& items) {
   close(file);
   EXPECT_EQ(ioStatus(), 0);
   return readWholeFile(dir / "out.txt");
-}
-
-bool pipeHasData(int descriptor) {
-  pollfd probe{descriptor, POLLIN, 0};
-  return ::poll(&probe, 1, 0) == 1;
-}
-
-std::string drainPipe(int descriptor) {
-  std::string bytes;
-  char chunk[1024];
-  while (pipeHasData(descriptor)) {
-    ssize_t got = ::read(descriptor, chunk, sizeof chunk);
-    if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -105,14 +93,14 @@ TEST(TextFileFraming, LineEndsLongLinesAndEndOfFileByte) {
       {"empty file", "", {}},
   };
   for (const Case& c : cases) {
-    ScratchDir dir;
+    ScratchFolder dir;
     writeWholeFile(dir / "in.txt", c.bytes);
     EXPECT_EQ(readAllLines(dir / "in.txt"), c.lines) << c.label;
   }
 }
 
 TEST(TextFileFraming, EmptyFileAndReadingPastTheEnd) {
-  ScratchDir dir;
+  ScratchFolder dir;
   writeWholeFile(dir / "empty.txt", "");
   TextFile file;
   bind(file, nameOf(dir / "empty.txt"));
@@ -140,7 +128,7 @@ TEST(TextFileFraming, EmptyFileAndReadingPastTheEnd) {
 }
 
 TEST(TextFileFraming, EveryByteValuePassesUnchanged) {
-  ScratchDir dir;
+  ScratchFolder dir;
   std::string line;
   for (int value = 0; value < 256; ++value) {
     if (value != 10 && value != 13) line.push_back(static_cast<char>(value));
@@ -192,7 +180,7 @@ TEST(TextFileFraming, RandomBinaryDataMatchesReferenceFraming) {
   }
   ASSERT_GT(expected.size(), 100u);
 
-  ScratchDir dir;
+  ScratchFolder dir;
   writeWholeFile(dir / "random.bin", data);
   EXPECT_EQ(readAllLines(dir / "random.bin"), expected);
 }
@@ -298,7 +286,7 @@ TEST(TextFileWriting, RealNumbersRoundHalfAwayInExtendedPrecision) {
 }
 
 TEST(TextFileErrors, CodesOfMisuse) {
-  ScratchDir dir;
+  ScratchFolder dir;
   writeWholeFile(dir / "in.txt", "line\r\n");
   enum class Start { unbound, closed, reading, writing };
   struct Case {
@@ -377,7 +365,7 @@ TEST(TextFileErrors, CodesOfMisuse) {
 }
 
 TEST(TextFileErrors, FirstFailureStandsWhileLaterOperationsDoNothing) {
-  ScratchDir dir;
+  ScratchFolder dir;
   writeWholeFile(dir / "in.txt", "line\r\n");
   TextFile input;
   bind(input, nameOf(dir / "in.txt"));
@@ -411,62 +399,8 @@ TEST(TextFileErrors, FirstFailureStandsWhileLaterOperationsDoNothing) {
   EXPECT_EQ(ioStatus(), 0);
 }
 
-TEST(TextFileErrors, WriteFailuresGive101AndStillClose) {
-  // The null device's twin that is always full: a character device, so
-  // every endLine hands the buffer over.
-  TextFile file;
-  bind(file, "/dev/full");
-  openWrite(file);
-  ASSERT_EQ(ioStatus(), 0);
-  writeText(file, "abc");
-  EXPECT_EQ(ioStatus(), 0) << "still in the buffer";
-  endLine(file);
-  EXPECT_EQ(ioStatus(), 101);
-  EXPECT_EQ(file.position, 0) << "unwritten bytes are dropped";
-
-  writeText(file, std::string(300, 'x'));  // the overflow hands over 256 bytes
-  EXPECT_EQ(ioStatus(), 101);
-
-  writeText(file, "abc");
-  close(file);
-  EXPECT_EQ(ioStatus(), 101);
-  EXPECT_EQ(file.mode, FileMode::closed) << "a failed close still closes";
-  close(file);
-  EXPECT_EQ(ioStatus(), 103);
-}
-
-TEST(TextFileErrors, OpenAfterAFailedImplicitClose) {
-  ScratchDir dir;
-  // The open fails too: its code replaces the 101 of the close before it.
-  TextFile file;
-  bind(file, "/dev/full");
-  openWrite(file);
-  writeText(file, "abc");
-  file.name = nameOf(dir / "nodir/x.txt");
-  openRead(file);
-  EXPECT_EQ(ioStatus(), 3);
-  EXPECT_EQ(file.mode, FileMode::closed);
-
-  // The open succeeds: the file still ends closed with 101, and it keeps
-  // neither handle nor lock.
-  writeWholeFile(dir / "in.txt", "line\r\n");
-  bind(file, "/dev/full");
-  openWrite(file);
-  writeText(file, "abc");
-  file.name = nameOf(dir / "in.txt");
-  openRead(file);
-  EXPECT_EQ(ioStatus(), 101);
-  EXPECT_EQ(file.mode, FileMode::closed);
-  EXPECT_EQ(file.handle, os::kNoHandle);
-  TextFile other;
-  bind(other, nameOf(dir / "in.txt"));
-  openRead(other);
-  EXPECT_EQ(ioStatus(), 0) << "no lock left behind";
-  close(other);
-}
-
 TEST(TextFileSharing, AHeldFileCannotBeOpenedAgain) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = dir / "list.txt";
   writeWholeFile(path, "content\r\n");
   TextFile first;
@@ -499,48 +433,8 @@ TEST(TextFileSharing, AHeldFileCannotBeOpenedAgain) {
   close(second);
 }
 
-TEST(TextFileSharing, AFileHeldByAnotherProcessCannotBeOpened) {
-  ScratchDir dir;
-  const std::string path = dir / "held.txt";
-  writeWholeFile(path, "content\r\n");
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    os::Handle handle;
-    char code = static_cast<char>(os::openFile(path.c_str(), os::OpenMode::read, &handle));
-    if (::write(ready[1], &code, 1) != 1) ::_exit(2);
-    char done;
-    if (::read(release[0], &done, 1) < 0) ::_exit(3);
-    ::_exit(0);
-  }
-  char childCode = 1;
-  ASSERT_EQ(::read(ready[0], &childCode, 1), 1);
-  EXPECT_EQ(childCode, 0);
-
-  TextFile file;
-  bind(file, nameOf(path));
-  openRead(file);
-  EXPECT_EQ(ioStatus(), 5);
-  openWrite(file);
-  EXPECT_EQ(ioStatus(), 5);
-  EXPECT_EQ(readWholeFile(path), "content\r\n");
-
-  ASSERT_EQ(::write(release[1], "x", 1), 1);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  openRead(file);
-  EXPECT_EQ(ioStatus(), 0) << "free again once the other process has ended";
-  close(file);
-  for (int descriptor : {ready[0], ready[1], release[0], release[1]}) ::close(descriptor);
-}
-
 TEST(TextFileOpening, WriteEmptiesAndAppendFollowsTheEndOfFileByte) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = dir / "list.txt";
   writeWholeFile(path, "a much longer old content\r\n");
   TextFile file;
@@ -560,7 +454,7 @@ TEST(TextFileOpening, WriteEmptiesAndAppendFollowsTheEndOfFileByte) {
 }
 
 TEST(TextFileBuffering, DiskFilesGetTextOnlyWhenTheBufferFillsOrAtClose) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = dir / "out.txt";
   TextFile file;
   bind(file, nameOf(path));
@@ -587,76 +481,6 @@ TEST(TextFileBuffering, DiskFilesGetTextOnlyWhenTheBufferFillsOrAtClose) {
   EXPECT_EQ(ioStatus(), 0);
 }
 
-TEST(TextFileBuffering, StreamsOnOpenHandlesFlushEveryLineWhenAsked) {
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  TextFile stream;
-  bindOpenHandle(stream, ends[1], FileMode::writing, writeBufferToHandle, true);
-  writeText(stream, "abc");
-  EXPECT_FALSE(pipeHasData(ends[0]));
-  endLine(stream);
-  EXPECT_EQ(drainPipe(ends[0]), "abc\r\n");
-  writeText(stream, "x");
-  flush(stream);
-  EXPECT_EQ(drainPipe(ends[0]), "x");
-
-  TextFile quiet;
-  bindOpenHandle(quiet, ends[1], FileMode::writing, writeBufferToHandle, false);
-  writeText(quiet, "abc");
-  endLine(quiet);
-  EXPECT_FALSE(pipeHasData(ends[0]));
-  close(quiet);
-  EXPECT_EQ(drainPipe(ends[0]), "abc\r\n");
-  EXPECT_EQ(quiet.mode, FileMode::closed);
-  EXPECT_EQ(::write(ends[1], "y", 1), 1) << "close only marks the file closed";
-  EXPECT_EQ(drainPipe(ends[0]), "y");
-  EXPECT_EQ(ioStatus(), 0);
-
-  // Reading from an open handle.
-  TextFile input;
-  bindOpenHandle(input, ends[0], FileMode::reading, nullptr, false);
-  ASSERT_EQ(::write(ends[1], "one\r\ntwo", 8), 8);
-  ::close(ends[1]);
-  BoundedText line;
-  readLine(input, line);
-  EXPECT_EQ(line.view(), "one");
-  readLine(input, line);
-  EXPECT_EQ(line.view(), "two");
-  EXPECT_TRUE(atEnd(input));
-  EXPECT_EQ(ioStatus(), 0);
-  ::close(ends[0]);
-}
-
-TEST(TextFileOpening, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
-  int output[2];
-  int input[2];
-  ASSERT_EQ(::pipe(output), 0);
-  ASSERT_EQ(::pipe(input), 0);
-  setStandardHandles(input[0], output[1], 2);
-
-  TextFile file;
-  bind(file, "");
-  openAppend(file);
-  EXPECT_EQ(file.mode, FileMode::writing);
-  EXPECT_EQ(file.handle, output[1]);
-  writeText(file, "to standard output");
-  close(file);
-  EXPECT_EQ(ioStatus(), 0);
-  EXPECT_EQ(drainPipe(output[0]), "to standard output");
-  EXPECT_EQ(::write(output[1], "y", 1), 1) << "the standard handle stays open";
-
-  ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
-  openRead(file);
-  BoundedText line;
-  readLine(file, line);
-  EXPECT_EQ(line.view(), "typed");
-  close(file);
-  EXPECT_EQ(ioStatus(), 0);
-
-  setStandardHandles(0, 1, 2);
-  for (int descriptor : {output[0], output[1], input[0], input[1]}) ::close(descriptor);
-}
-
 TEST(TextFileOpening, NullDeviceTakesEverythingAndStaysOpen) {
   TextFile file;
   bind(file, "nul");
@@ -671,7 +495,7 @@ TEST(TextFileOpening, NullDeviceTakesEverythingAndStaysOpen) {
 }
 
 TEST(TextFileOpening, WriteOutOpenFilesEmptiesTheBuffersOfFilesOpenForWriting) {
-  ScratchDir dir;
+  ScratchFolder dir;
   TextFile log;
   bind(log, nameOf(dir / "log.txt"));
   openAppend(log);
@@ -710,7 +534,7 @@ TEST(TextFileOpening, WriteOutOpenFilesEmptiesTheBuffersOfFilesOpenForWriting) {
 }
 
 TEST(RecordFile, OpensMeasuresAndCloses) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = dir / "thousand.bin";
   writeWholeFile(path, std::string(1000, '\x1A'));
   EXPECT_EQ(fileSizeBytes(nameOf(path)), 1000);
@@ -739,14 +563,17 @@ TEST(RecordFile, OpensMeasuresAndCloses) {
   EXPECT_EQ(record.handle, os::kNoHandle);
 
   // The empty name is the standard input, taken without an open.
-  int standardInput = ::open(path.c_str(), O_RDONLY);
-  ASSERT_GE(standardInput, 0);
-  setStandardHandles(standardInput, 1, 2);
+  os::Handle standardInput = os::kNoHandle;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &standardInput), 0);
+  setStandardHandles(standardInput, os::standardHandle(os::StandardStream::output),
+                     os::standardHandle(os::StandardStream::error));
   bind(record, "");
   openRecords(record, 10);
   EXPECT_EQ(record.handle, standardInput);
   EXPECT_EQ(recordCount(record), 100);
   EXPECT_EQ(ioStatus(), 0);
-  setStandardHandles(0, 1, 2);
-  ::close(standardInput);
+  setStandardHandles(os::standardHandle(os::StandardStream::input),
+                     os::standardHandle(os::StandardStream::output),
+                     os::standardHandle(os::StandardStream::error));
+  os::closeFile(standardInput);
 }

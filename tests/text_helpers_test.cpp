@@ -1,12 +1,12 @@
 #include "convert/text_helpers.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "runtime/file_time.h"
 #include "runtime/text_file.h"
+#include "support/scratch_folder.h"
 
 using namespace brax;
 
@@ -95,11 +95,10 @@ TEST(TextHelpers, DirectoryOf) {
 namespace {
 
 TEST(TextHelpers, FileExistsOpensForReadingAndLeavesNoCode) {
-  char pattern[] = "/tmp/brax-exists-XXXXXX";
-  int fd = mkstemp(pattern);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  BoundedText name(pattern);
+  testsupport::ScratchFolder dir("exists");
+  const std::string path = dir / "present.txt";
+  testsupport::writeWholeFile(path, "");
+  BoundedText name(path);
   EXPECT_FALSE(fileExists(""));
   EXPECT_TRUE(fileExists(name));
   EXPECT_FALSE(fileExists(name + "-gone"));
@@ -113,7 +112,6 @@ TEST(TextHelpers, FileExistsOpensForReadingAndLeavesNoCode) {
   EXPECT_EQ(ioStatus(), 0);
   close(holder);
   EXPECT_TRUE(fileExists(name));
-  unlink(pattern);
 }
 
 }  // namespace

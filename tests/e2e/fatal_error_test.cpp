@@ -8,10 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
-#include "scratch_folder.h"
+#include "brax_folder.h"
+#include "support/process_runner.h"
+#include "support/scratch_folder.h"
 
 namespace {
+
+using testsupport::OutputTarget;
+using testsupport::ProcessResult;
+using testsupport::runProcess;
+using testsupport::writeWholeFile;
 
 const std::string kProbe = std::string(BRAX_TOOLS_DIR) + "/fault_probe";
 
@@ -69,8 +75,8 @@ std::string functionAt(const std::string& offset) {
 
 bool haveAddr2line() { return std::system("addr2line --version >/dev/null 2>&1") == 0; }
 
-ProcessRun probe(const std::string& name, OutputTarget target = OutputTarget::pipe,
-                 const std::string& outputPath = "") {
+ProcessResult probe(const std::string& name, OutputTarget target = OutputTarget::pipe,
+                    const std::string& outputPath = "") {
   return runProcess(kProbe, {name}, ".", target, outputPath);
 }
 
@@ -102,7 +108,7 @@ TEST(FaultTable, EachFailureEndsWithItsNumber) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probeCase);
-    ProcessRun run = probe(row.probeCase);
+    ProcessResult run = probe(row.probeCase);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.err, "");
     if (row.reported == 0) {
@@ -117,7 +123,7 @@ TEST(FaultTable, EachFailureEndsWithItsNumber) {
 }
 
 TEST(FaultReport, IoCodeReportStartsAsSpecifiedForm) {
-  ProcessRun run = probe("io-2");
+  ProcessResult run = probe("io-2");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(std::regex_match(run.out.substr(0, 29), std::regex("Runtime error 2 at 0x[0-9A-F]{8}")))
       << run.out;
@@ -128,7 +134,7 @@ TEST(FaultReport, CallerListEndsAtTheFrameRoutine) {
   // location lies in that routine, then come twenty return locations,
   // perhaps the case's own routine, and the frame routine; nothing of main
   // or the C library.
-  ProcessRun run = probe("deep-range");
+  ProcessResult run = probe("deep-range");
   Report check = parseReport(run.out);
   ASSERT_EQ(check.problem, "") << run.out;
   EXPECT_GE(check.callers.size(), 21u);
@@ -136,7 +142,7 @@ TEST(FaultReport, CallerListEndsAtTheFrameRoutine) {
 
   // A fault at the same depth has the same chain of callers (the case's
   // own routine, when it is not optimised away, differs).
-  ProcessRun fault = probe("deep-access");
+  ProcessResult fault = probe("deep-access");
   Report access = parseReport(fault.out);
   ASSERT_EQ(access.problem, "") << fault.out;
   ASSERT_EQ(access.callers.size(), check.callers.size());
@@ -146,7 +152,7 @@ TEST(FaultReport, CallerListEndsAtTheFrameRoutine) {
 }
 
 TEST(FaultReport, NineCallersOnATerminalAndAtMost257Otherwise) {
-  ProcessRun terminal = probe("deep-range", OutputTarget::terminal);
+  ProcessResult terminal = probe("deep-range", OutputTarget::terminal);
   EXPECT_EQ(terminal.status, 201);
   std::size_t begin = terminal.out.find("Runtime error");
   ASSERT_NE(begin, std::string::npos) << terminal.out;
@@ -154,7 +160,7 @@ TEST(FaultReport, NineCallersOnATerminalAndAtMost257Otherwise) {
   EXPECT_EQ(report.problem, "") << terminal.out;
   EXPECT_EQ(report.callers.size(), 9u);
 
-  ProcessRun overflow = probe("stack-overflow");
+  ProcessResult overflow = probe("stack-overflow");
   Report deep = parseReport(overflow.out);
   EXPECT_EQ(deep.problem, "");
   EXPECT_EQ(deep.callers.size(), 257u);
@@ -188,7 +194,7 @@ TEST(FaultReport, UnwritableStandardOutputStillEndsWithTheNumber) {
 TEST(FaultReport, NoStandardOutputAtAllEndsWithStatusOne) {
   // No terminal and no standard output: the console cannot be had, which
   // ends the run with status 1 before the body runs.
-  ProcessRun run = probe("range", OutputTarget::closed);
+  ProcessResult run = probe("range", OutputTarget::closed);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "No way to get the console handle\r\n");
 }
@@ -203,8 +209,8 @@ Report reportAtEnd(const std::string& out) {
 
 TEST(BraxEnd, LogOnAFullDeviceEndsWith101) {
   BraxFolder folder;
-  e2e::writeFile(folder.file("BRAX.CFG"), "LOGFILE /dev/full\n");
-  e2e::CommandResult result = folder.run();
+  writeWholeFile(folder.file("BRAX.CFG"), "LOGFILE /dev/full\n");
+  ProcessResult result = folder.run();
   EXPECT_EQ(result.status, 101);
   Report report = reportAtEnd(result.out);
   EXPECT_EQ(report.problem, "") << result.out;
@@ -215,24 +221,24 @@ TEST(BraxEnd, LogOnAFullDeviceEndsWith101) {
 
 TEST(BraxEnd, OutputListOnAFullDeviceEndsWith101AndTheLogKeepsWhatWentBefore) {
   BraxFolder folder;
-  e2e::writeFile(folder.file("BRAX.CFG"), "LOGFILE brax.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 /dev/full\n");
-  e2e::writeFile(folder.file("in.lst"),
+  writeWholeFile(folder.file("BRAX.CFG"), "LOGFILE brax.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 /dev/full\n");
+  writeWholeFile(folder.file("in.lst"),
                  "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n,1,P,B,P,-U-,300,\r\n");
-  e2e::CommandResult result = folder.run();
+  ProcessResult result = folder.run();
   EXPECT_EQ(result.status, 101);
   Report report = reportAtEnd(result.out);
   EXPECT_EQ(report.problem, "") << result.out;
   EXPECT_EQ(report.number, 101u);
   EXPECT_EQ(result.err, "");
   // The log's entries were still in its buffer; the end wrote them out.
-  EXPECT_NE(e2e::readFile(folder.file("BRAX.LOG")).find("Start, "), std::string::npos);
+  EXPECT_NE(testsupport::readWholeFile(folder.file("BRAX.LOG")).find("Start, "), std::string::npos);
 }
 
 TEST(BraxEnd, CompletedRunEndsWithZeroAndNoReport) {
   BraxFolder folder;
-  e2e::writeFile(folder.file("BRAX.CFG"), "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
-  e2e::writeFile(folder.file("in.lst"), "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n");
-  e2e::CommandResult result = folder.run();
+  writeWholeFile(folder.file("BRAX.CFG"), "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  writeWholeFile(folder.file("in.lst"), "Host,999,2:250/300,Bonn,Boss,-Unpublished-,300,\r\n");
+  ProcessResult result = folder.run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.find("Runtime error"), std::string::npos) << result.out;
   EXPECT_EQ(result.err, "");

@@ -6,7 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "scratch_folder.h"
+#include "brax_folder.h"
+#include "support/process_runner.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -28,14 +30,14 @@ const std::string kList4dNoComments =
 constexpr long long kInputSeconds = 1714989603;
 constexpr long kInputNanos = 700000000;
 
-using e2e::readFile;
-using e2e::writeFile;
-using RunResult = e2e::CommandResult;
+using testsupport::readWholeFile;
+using testsupport::writeWholeFile;
+using RunResult = testsupport::ProcessResult;
 
 class RunTest : public testing::Test {
  protected:
   std::string path(const std::string& name) const { return folder_.file(name); }
-  void config(const std::string& text) { writeFile(path("BRAX.CFG"), text); }
+  void config(const std::string& text) { writeWholeFile(path("BRAX.CFG"), text); }
   RunResult run() { return folder_.run(); }
 
   BraxFolder folder_;
@@ -43,27 +45,28 @@ class RunTest : public testing::Test {
 
 TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
   config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\n");
-  writeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("in.lst"), kList3d);
   setModificationTime(path("in.lst"), kInputSeconds, kInputNanos);
 
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
   FileTime out = modificationTime(path("OUT.LST"));
   EXPECT_EQ(out.seconds, kInputSeconds - 1);  // floored to the 2-second step
   EXPECT_EQ(out.nanos, 0);
   // The final 0x1A is not counted: the last figure stays below 100%.
   EXPECT_NE(result.out.find("  * Datei #1 IN.LST zu  99.6% bearbeitet."), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  > Programm beendet."), std::string::npos);
-  EXPECT_EQ(readFile(path("in.lst")), kList3d);
+  EXPECT_EQ(readWholeFile(path("in.lst")), kList3d);
 }
 
 TEST_F(RunTest, CommentsKeptWhenAsked) {
   // brax.cfg in lower case serves too: names are found case-blind.
-  writeFile(path("brax.cfg"), "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\ncomments_1 yes\n");
-  writeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("brax.cfg"),
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\ncomments_1 yes\n");
+  writeWholeFile(path("in.lst"), kList3d);
   ASSERT_EQ(run().status, 0);
-  EXPECT_EQ(readFile(path("OUT.LST")),
+  EXPECT_EQ(readWholeFile(path("OUT.LST")),
             ";A Testliste\r\n"
             ";S Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n"
             ";S Region,24,Region_24,Bonn,x,-Unpublished-,300,\r\n" +
@@ -72,47 +75,47 @@ TEST_F(RunTest, CommentsKeptWhenAsked) {
 
 TEST_F(RunTest, SecondRunSkipsUntilTheInputChanges) {
   config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
-  writeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("in.lst"), kList3d);
   setModificationTime(path("in.lst"), kInputSeconds, kInputNanos);
   ASSERT_EQ(run().status, 0);
-  writeFile(path("OUT.LST"), "kept");  // a skipped slot must not touch the output
+  writeWholeFile(path("OUT.LST"), "kept");  // a skipped slot must not touch the output
   setModificationTime(path("OUT.LST"), kInputSeconds - 1, 0);
 
   RunResult second = run();
   EXPECT_EQ(second.status, 0);
   EXPECT_NE(second.out.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos) << second.out;
-  EXPECT_EQ(readFile(path("OUT.LST")), "kept");
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), "kept");
 
   setModificationTime(path("in.lst"), kInputSeconds + 100, 0);
   RunResult third = run();
   EXPECT_NE(third.out.find("zu  99.6% bearbeitet."), std::string::npos) << third.out;
-  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
 }
 
 TEST_F(RunTest, AnOlderOutputIsCreatedAnewNotAppended) {
   config("NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 2\n");
-  writeFile(path("in.lst"), kList3d);
-  writeFile(path("OUT.LST"), std::string(5000, 'x'));
+  writeWholeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("OUT.LST"), std::string(5000, 'x'));
   setModificationTime(path("OUT.LST"), kInputSeconds - 3600, 0);
   ASSERT_EQ(run().status, 0);
-  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
 }
 
 TEST_F(RunTest, InputWithoutValidTimeIsConverted) {
   config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 2\n");
-  writeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("in.lst"), kList3d);
   setModificationTime(path("in.lst"), 0, 0);  // 1970: no DOS time
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
 }
 
 TEST_F(RunTest, EmptyInputGivesOneEmptyLine) {
   config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
-  writeFile(path("in.lst"), "");
+  writeWholeFile(path("in.lst"), "");
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readFile(path("OUT.LST")), "\r\n\x1A");
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), "\r\n\x1A");
   EXPECT_NE(result.out.find("zu 100.0% bearbeitet."), std::string::npos);
 }
 
@@ -134,25 +137,25 @@ TEST_F(RunTest, SlotProblemsAreReportedAndTheRunGoesOn) {
   };
   for (const SlotProblem& c : cases) {
     config(std::string(c.config) + "NODELIST3D_2 in2.lst\nNODELIST4D_2 out2.lst\n");
-    writeFile(path("in.lst"), kList3d);
-    writeFile(path("in2.lst"), kList3d);
+    writeWholeFile(path("in.lst"), kList3d);
+    writeWholeFile(path("in2.lst"), kList3d);
     std::filesystem::remove(path("OUT2.LST"));
     RunResult result = run();
     EXPECT_EQ(result.status, 0) << c.label;
     EXPECT_NE(result.out.find(c.message), std::string::npos) << c.label << "\n" << result.out;
-    EXPECT_EQ(readFile(path("in.lst")), kList3d) << c.label;
-    EXPECT_EQ(readFile(path("OUT2.LST")), kList4dNoComments) << c.label;
+    EXPECT_EQ(readWholeFile(path("in.lst")), kList3d) << c.label;
+    EXPECT_EQ(readWholeFile(path("OUT2.LST")), kList4dNoComments) << c.label;
   }
 }
 
 TEST_F(RunTest, DayNumberResolution) {
   config("NODELIST3D_1 pnt24.999\nNODELIST4D_1 out1.lst\nNODELIST3D_2 none.999\nNODELIST4D_2 out2.lst\n");
-  writeFile(path("pnt24.001"), "old\r\n");
-  writeFile(path("PNT24.120"), "mid\r\n");
-  writeFile(path("pnt24.365"), "last\r\n");
+  writeWholeFile(path("pnt24.001"), "old\r\n");
+  writeWholeFile(path("PNT24.120"), "mid\r\n");
+  writeWholeFile(path("pnt24.365"), "last\r\n");
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readFile(path("OUT1.LST")), "last\r\n\x1A");
+  EXPECT_EQ(readWholeFile(path("OUT1.LST")), "last\r\n\x1A");
   EXPECT_NE(result.out.find("  * Datei #1 PNT24.365 zu 100.0% bearbeitet."), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  ? Datei #2 NONE.000 nicht gefunden."), std::string::npos);
   EXPECT_NE(result.out.find("  > lese Konfiguration [***"), std::string::npos);
@@ -163,10 +166,10 @@ TEST_F(RunTest, ConfigurationWithJunkStillRuns) {
                      "ZONE_1\r\nNODELIST3D_\r\nUNKNOWN_1 x\r\nLOGFILE\r\n" + std::string(300, '\x01') + "\n" +
                      "NODELIST3D_1 in.lst\rNODELIST4D_1 out.lst\n";
   config(junk);
-  writeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("in.lst"), kList3d);
   RunResult result = run();
   EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
 }
 
 TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
@@ -178,10 +181,10 @@ TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
 
 TEST_F(RunTest, LogEntriesAppendOverRuns) {
   config("LOGFILE run.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nNODELIST3D_2 gone.lst\n");
-  writeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("in.lst"), kList3d);
   ASSERT_EQ(run().status, 0);
   ASSERT_EQ(run().status, 0);
-  std::string log = readFile(path("RUN.LOG"));
+  std::string log = readWholeFile(path("RUN.LOG"));
   const std::string stamp =
       " \\d\\d (Jan|Feb|Mar|Apr|Mai|Jun|Jul|Aug|Sep|Okt|Nov|Dez) \\d\\d:\\d\\d:\\d\\d BRAX ";
   const std::string first = "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" + "\\*" + stamp +
@@ -197,12 +200,12 @@ TEST_F(RunTest, LogEntriesAppendOverRuns) {
 
 TEST_F(RunTest, LogInMissingDirectoryFallsBackToTheNullDevice) {
   config("LOGFILE nodir/run.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
-  writeFile(path("in.lst"), kList3d);
+  writeWholeFile(path("in.lst"), kList3d);
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("  ! Protokolldatei NODIR/RUN.LOG kann nicht erzeugt werden."), std::string::npos)
       << result.out;
-  EXPECT_EQ(readFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
 }
 
 }  // namespace

@@ -14,13 +14,13 @@
 //
 // --dump FILE writes the model's screen after the final presentConsole:
 // "cursor COLUMN ROW", then every row, trailing spaces removed.
-#include <time.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/console.h"
@@ -116,9 +116,7 @@ std::size_t run(const std::vector<std::string>& commands, std::size_t from) {
       moveCursor(position(command.substr(2, comma - 2), cursorColumn()),
                  position(command.substr(comma + 1), cursorRow()));
     } else if (command.rfind("sleep:", 0) == 0) {
-      long ms = std::atol(command.c_str() + 6);
-      timespec pause{ms / 1000, (ms % 1000) * 1'000'000};
-      nanosleep(&pause, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(command.c_str() + 6)));
     } else if (command == "present") {
       presentConsole();
     } else {

@@ -1,13 +1,11 @@
 // Runs one failure case, named by the first argument, inside the same
 // start-up frame as brax, so the end-to-end tests can check how faults and
 // failed checks end the process: exit status and report.
-#include <signal.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstring>
 
 #include "base/checks.h"
+#include "fault_probe_sent.h"
 #include "runtime/startup.h"
 #include "runtime/text_file.h"
 
@@ -62,13 +60,11 @@ __attribute__((noinline)) void recurse(int depth) {
 void stackOverflow() { recurse(0); }
 
 void illegalInstruction() { __builtin_trap(); }
-void breakpoint() { raise(SIGTRAP); }  // sent, not a fault: default action
 void breakpointInstruction() {
 #if defined(__x86_64__) || defined(__i386__)
   asm volatile("int3");
 #endif
 }
-void sentSegv() { kill(getpid(), SIGSEGV); }
 
 void rangeFails() {
   checkRange(10, 1, 9);
@@ -113,8 +109,8 @@ const Case kCases[] = {
     {"float-overflow", floatOverflow}, {"float-quiet", floatQuiet},
     {"integer-divide", integerDivide}, {"access", accessViolation},
     {"stack-overflow", stackOverflow}, {"illegal", illegalInstruction},
-    {"int3", breakpointInstruction},   {"sent-trap", breakpoint},
-    {"sent-segv", sentSegv},           {"range", rangeFails},
+    {"int3", breakpointInstruction},   {"sent-trap", sendTrap},
+    {"sent-segv", sendAccessFault},    {"range", rangeFails},
     {"add-overflow", addOverflows},    {"io-2", ioCodeTwo},
     {"io-300", ioCodeAbove255},        {"completes", completes},
     {"deep-range", deepRange},         {"deep-access", deepAccess},

@@ -4,15 +4,17 @@
 
 #include <string>
 
-#include "e2e_support.h"
+#include "support/process_runner.h"
+#include "support/scratch_folder.h"
 
 // brax finds BRAX.CFG beside its own executable, so every test folder gets
 // a copy of it.
-class BraxFolder : public e2e::ScratchDir {
+class BraxFolder : public testsupport::ScratchFolder {
  public:
   BraxFolder();
-  // Runs ./brax in the folder in a session of its own (no terminal).
-  e2e::CommandResult run() const;
+  // Runs ./brax in the folder; the runner gives it a session of its own,
+  // so it has no terminal.
+  testsupport::ProcessResult run() const;
 };
 
 struct FileTime {

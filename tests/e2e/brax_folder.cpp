@@ -1,15 +1,17 @@
-#include "scratch_folder.h"
+#include "brax_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-BraxFolder::BraxFolder() : e2e::ScratchDir("run") {
+#include "e2e_support.h"
+
+BraxFolder::BraxFolder() : testsupport::ScratchFolder("run") {
   std::filesystem::copy_file(e2e::braxPath(), file("brax"));
 }
 
-e2e::CommandResult BraxFolder::run() const { return e2e::runCommand("setsid -w ./brax", path()); }
+testsupport::ProcessResult BraxFolder::run() const { return testsupport::runProcess("./brax", {}, path()); }
 
 FileTime modificationTime(const std::string& path) {
   struct stat info {};
