@@ -10,12 +10,12 @@
 #include "runtime/os_file.h"
 
 // Everything the handle still delivers, in reads of `chunk` bytes.
-inline std::string readRest(os::Handle handle, std::int32_t chunk) {
+inline std::string readRest(brax::os::Handle handle, std::int32_t chunk) {
   std::string bytes;
   std::vector<char> buffer(static_cast<std::size_t>(chunk));
   std::int32_t count = 0;
   do {
-    EXPECT_EQ(os::readFile(handle, buffer.data(), chunk, &count), 0);
+    EXPECT_EQ(brax::os::readFile(handle, buffer.data(), chunk, &count), 0);
     bytes.append(buffer.data(), static_cast<std::size_t>(count));
   } while (count > 0);
   return bytes;

@@ -1,0 +1,220 @@
+// brax.exe end to end under Wine, driven from Linux: the same lists give
+// the same bytes as the Linux build, files held by another Windows process
+// are events, faults end with the report and the error number, and the
+// console is found as on Windows (a pseudo-terminal gives Wine a console).
+//
+// Built when the Linux tree is configured with BRAX_WINDOWS_BUILD_DIR; run
+// by scripts/test-windows.sh, which sets up the Wine prefix and server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process_runner.h"
+#include "scratch_folder.h"
+
+using testsupport::ProcessResult;
+using testsupport::readWholeFile;
+using testsupport::ScratchFolder;
+using testsupport::shellQuote;
+using testsupport::writeWholeFile;
+
+namespace {
+
+const std::string kWine = BRAX_WINE;
+const std::string kWindowsBuild = BRAX_WINDOWS_BUILD_DIR;
+const std::string kLinuxBrax = BRAX_EXE;
+const std::string kSourceDir = BRAX_SOURCE_DIR;
+const std::string kCorpusDir = BRAX_CORPUS_DIR;
+
+std::string windowsTool(const std::string& name) { return kWindowsBuild + "/tests/" + name + ".exe"; }
+
+// Runs a Windows program under Wine on a pseudo-terminal, so it has a
+// console; `redirect` is appended to its command (for instance "> out.txt").
+ProcessResult runInConsole(const std::string& folder, const std::string& program, const std::string& args = "",
+                           const std::string& redirect = "") {
+  std::string inner = shellQuote(kWine) + " " + program + (args.empty() ? "" : " " + args) + " " + redirect;
+  return testsupport::runShell("script -qec " + shellQuote(inner) + " /dev/null", folder);
+}
+
+// The lines of a text with CR LF or LF ends, stamps of log entries removed.
+std::vector<std::string> logLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // "* 16 Dez 18:35:27 BRAX ..." -> "* BRAX ..."
+    if (line.size() > 17 && line[1] == ' ' && line[17] == ' ') line = line.substr(0, 1) + line.substr(17);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+struct ListCase {
+  std::string source;  // a 3D list (or any list in the record format)
+  std::string zone;
+  std::string comments;
+};
+
+std::vector<ListCase> listCases() {
+  std::vector<ListCase> cases = {{kSourceDir + "/examples/pnt24.360", "DETECT", "YES"}};
+  std::vector<std::string> corpus;
+  if (std::filesystem::is_directory(kCorpusDir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kCorpusDir)) {
+      if (entry.path().filename() != "README.md") corpus.push_back(entry.path().string());
+    }
+  }
+  std::sort(corpus.begin(), corpus.end());
+  for (std::size_t i = 0; i < corpus.size() && cases.size() < 9; ++i) {
+    cases.push_back({corpus[i], i % 2 == 0 ? "2" : "DETECT", i % 2 == 0 ? "NO" : "YES"});
+  }
+  return cases;
+}
+
+// A folder with the program, the lists as IN<n>.TXT and a BRAX.CFG that
+// converts them to OUT<n>.TXT, logging to BRAX.LOG.
+void layOut(const ScratchFolder& folder, const std::string& program, const std::vector<ListCase>& cases) {
+  std::filesystem::copy_file(program, folder / std::filesystem::path(program).filename().string());
+  std::string config = "LOGFILE brax.log\r\n";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string n = std::to_string(i + 1);
+    std::filesystem::copy_file(cases[i].source, folder / ("IN" + n + ".TXT"));
+    config += "NODELIST3D_" + n + " in" + n + ".txt\r\nNODELIST4D_" + n + " out" + n + ".txt\r\nZONE_" + n + " " +
+              cases[i].zone + "\r\nCOMMENTS_" + n + " " + cases[i].comments + "\r\n";
+  }
+  writeWholeFile(folder / "BRAX.CFG", config);
+}
+
+long long modifiedSeconds(const std::string& path) {
+  auto time = std::filesystem::last_write_time(path);
+  return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
+  const std::vector<ListCase> cases = listCases();
+  if (cases.size() == 1) std::cerr << "no corpus at " << kCorpusDir << ": the shipped example only\n";
+  ScratchFolder windows("wine-run");
+  ScratchFolder linux("linux-run");
+  layOut(windows, kWindowsBuild + "/brax.exe", cases);
+  layOut(linux, kLinuxBrax, cases);
+
+  ProcessResult first = runInConsole(windows.path(), "brax.exe");
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  ProcessResult reference = testsupport::runProcess(linux / "brax", {}, linux.path());
+  ASSERT_EQ(reference.status, 0) << reference.err;
+
+  for (std::size_t i = 1; i <= cases.size(); ++i) {
+    std::string n = std::to_string(i);
+    const std::string output = readWholeFile(windows / ("OUT" + n + ".TXT"));
+    EXPECT_NE(output, "<missing>") << cases[i - 1].source;
+    EXPECT_TRUE(output == readWholeFile(linux / ("OUT" + n + ".TXT"))) << cases[i - 1].source;
+    // The output carries the input's time, to the 2-second step.
+    EXPECT_EQ(modifiedSeconds(windows / ("OUT" + n + ".TXT")) / 2, modifiedSeconds(windows / ("IN" + n + ".TXT")) / 2)
+        << cases[i - 1].source;
+  }
+  EXPECT_EQ(logLines(readWholeFile(windows / "BRAX.LOG")), logLines(readWholeFile(linux / "BRAX.LOG")));
+
+  // A second run finds every list converted.
+  ProcessResult second = runInConsole(windows.path(), "brax.exe");
+  ASSERT_EQ(second.status, 0) << second.out;
+  std::vector<std::string> log = logLines(readWholeFile(windows / "BRAX.LOG"));
+  for (std::size_t i = 1; i <= cases.size(); ++i) {
+    std::string entry = "* BRAX Datei #" + std::to_string(i) + " IN" + std::to_string(i) + ".TXT war bereits bearbeitet.";
+    EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << entry;
+    EXPECT_NE(second.out.find("  * Datei #" + std::to_string(i) + " IN" + std::to_string(i) +
+                              ".TXT war bereits bearbeitet."),
+              std::string::npos)
+        << second.out;
+  }
+}
+
+TEST(WindowsRun, ListsHeldByAnotherProgramAreEvents) {
+  ScratchFolder folder("wine-held");
+  std::vector<ListCase> cases = {{kSourceDir + "/examples/pnt24.360", "DETECT", "YES"},
+                                 {kSourceDir + "/examples/pnt24.360", "2", "NO"}};
+  layOut(folder, kWindowsBuild + "/brax.exe", cases);
+  writeWholeFile(folder / "OUT2.TXT", "the old list\r\n");
+  std::filesystem::copy_file(windowsTool("file_holder"), folder / "file_holder.exe");
+
+  // Another Windows process holds the input of slot 1 and the output of
+  // slot 2 without sharing, until the release file appears.
+  std::thread holder([&] {
+    testsupport::runShell(shellQuote(kWine) + " file_holder.exe RELEASE IN1.TXT OUT2.TXT > held.txt", folder.path());
+  });
+  for (int i = 0; i < 600 && readWholeFile(folder / "held.txt").find("held") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ProcessResult run = runInConsole(folder.path(), "brax.exe");
+  writeWholeFile(folder / "RELEASE", "");
+  holder.join();
+
+  ASSERT_NE(readWholeFile(folder / "held.txt").find("held"), std::string::npos) << "the holder never held";
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("  ? Datei #1 IN1.TXT nicht gefunden."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  ! Datei #2 OUT2.TXT kann nicht erzeugt werden."), std::string::npos) << run.out;
+  EXPECT_EQ(readWholeFile(folder / "OUT2.TXT"), "the old list\r\n");
+  EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), "<missing>");
+}
+
+TEST(WindowsRun, RedirectedStandardOutputGetsNothingFromTheConsole) {
+  ScratchFolder folder("wine-redirect");
+  layOut(folder, kWindowsBuild + "/brax.exe", {{kSourceDir + "/examples/pnt24.360", "DETECT", "YES"}});
+  ProcessResult run = runInConsole(folder.path(), "brax.exe", "", "> out.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("  > Programm beendet."), std::string::npos) << run.out;
+  EXPECT_EQ(readWholeFile(folder / "out.txt"), "");
+  EXPECT_NE(readWholeFile(folder / "OUT1.TXT"), "<missing>");
+}
+
+TEST(WindowsRun, WithoutAConsoleTheRunEndsWithStatus1) {
+  ScratchFolder folder("wine-no-console");
+  layOut(folder, kWindowsBuild + "/brax.exe", {{kSourceDir + "/examples/pnt24.360", "DETECT", "YES"}});
+  ProcessResult run = testsupport::runProcess(kWine, {"brax.exe"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "No way to get the console handle\r\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), "<missing>");
+}
+
+// The report lands in the redirected standard output; the exit status is
+// the error number. (Wine passes on only its low 8 bits; Windows carries it
+// whole.)
+TEST(WindowsRun, FaultsEndWithTheReportAndTheErrorNumber) {
+  ScratchFolder folder("wine-faults");
+  std::filesystem::copy_file(windowsTool("fault_probe"), folder / "fault_probe.exe");
+  struct Row {
+    const char* probe;
+    int number;
+  };
+  const Row rows[] = {{"float-divide", 200}, {"integer-divide", 200}, {"range", 201},
+                      {"float-overflow", 205}, {"float-invalid", 207}, {"add-overflow", 215},
+                      {"access", 216},        {"illegal", 217},        {"io-2", 2},
+                      {"io-300", 300}};
+  for (const Row& row : rows) {
+    ProcessResult run = runInConsole(folder.path(), "fault_probe.exe", row.probe, "> report.txt");
+    EXPECT_EQ(run.status, row.number & 0xFF) << row.probe;
+    std::vector<std::string> lines = logLines(readWholeFile(folder / "report.txt"));
+    ASSERT_GE(lines.size(), 4u) << row.probe;
+    const std::string head = "Runtime error " + std::to_string(row.number) + " at 0x";
+    ASSERT_EQ(lines[0].substr(0, head.size()), head) << row.probe;
+    const std::string location = lines[0].substr(head.size());
+    EXPECT_EQ(location.size(), 8u) << row.probe;
+    EXPECT_EQ(location.find_first_not_of("0123456789ABCDEF"), std::string::npos) << row.probe;
+    EXPECT_EQ(lines[1], "  0x" + location) << row.probe;
+    EXPECT_EQ(lines.back(), "") << row.probe;  // the empty line ends the report
+  }
+  ProcessResult quiet = runInConsole(folder.path(), "fault_probe.exe", "float-quiet", "> report.txt");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(readWholeFile(folder / "report.txt"), "");
+}
+
+}  // namespace
