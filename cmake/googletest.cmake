@@ -1,0 +1,39 @@
+# Provides GTest::gtest and GTest::gtest_main.
+#
+# Native builds use the installed GoogleTest (libgtest-dev). A cross-build for
+# Windows compiles GoogleTest from Debian's source package (googletest, in
+# /usr/src/googletest) with the same toolchain, since no prebuilt MinGW
+# library exists.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(BRAX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest source tree compiled into the Windows cross-build")
+  if(NOT EXISTS ${BRAX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found in ${BRAX_GOOGLETEST_SOURCE_DIR} "
+      "(Debian package googletest)")
+  endif()
+  # A function scope keeps these settings to GoogleTest's own directory.
+  function(brax_add_googletest source_dir)
+    # Options of GoogleTest's own CMakeLists.txt, set before it reads them.
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    # GoogleTest's old policy settings would ignore link-time optimisation
+    # with a warning for each library; it gains nothing from it anyway.
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
+    # EXCLUDE_FROM_ALL: only what the tests link against is built.
+    add_subdirectory(${source_dir} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endfunction()
+  brax_add_googletest(${BRAX_GOOGLETEST_SOURCE_DIR})
+  # GoogleTest 1.12 and later define these aliases themselves.
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+  endif()
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+  # List the tests when ctest starts rather than right after each link, so
+  # the build itself never starts Wine.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+else()
+  find_package(GTest REQUIRED)
+endif()

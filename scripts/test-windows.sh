@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Cross-builds brax and its tests for 64-bit Windows and runs the tests under
+# Wine. Usage: scripts/test-windows.sh [BUILD_DIR [CMAKE_ARGS...]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build-windows}
+shift || true
+bash scripts/install-windows-deps.sh
+cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF "$@" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+# One wineserver for the whole run, stopped however the run ends.
+trap 'if declare -F brax_wine_stop >/dev/null; then brax_wine_stop; fi' EXIT
+source scripts/wine-env.sh "$build_dir"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
