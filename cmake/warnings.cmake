@@ -20,6 +20,13 @@ function(brax_program_flags target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "STATIC_LIBRARY")
       target_compile_options(${target} PUBLIC -fno-optimize-sibling-calls)
+      # Line tables for the fault report's addresses: the MinGW addr2line
+      # names no line without them (the ELF build gets them from
+      # RelWithDebInfo when asked).
+      if(WIN32)
+        target_compile_options(${target} PUBLIC -g1)
+        target_link_options(${target} PUBLIC -g1)
+      endif()
     endif()
   endif()
 endfunction()

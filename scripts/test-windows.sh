@@ -13,3 +13,11 @@ cmake --build "$build_dir" -j "$(nproc)"
 trap 'if declare -F brax_wine_stop >/dev/null; then brax_wine_stop; fi' EXIT
 source scripts/wine-env.sh "$build_dir"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+
+# brax.exe end to end, driven from a Linux build that also gives the bytes
+# the Windows build must match.
+linux_dir=${BRAX_LINUX_BUILD_DIR:-build}
+cmake -S . -B "$linux_dir" -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON \
+  -DBRAX_WINDOWS_BUILD_DIR="$PWD/$build_dir" >/dev/null
+cmake --build "$linux_dir" -j "$(nproc)" --target brax brax_wine_tests
+ctest --test-dir "$linux_dir" -L wine --output-on-failure

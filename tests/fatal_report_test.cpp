@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "runtime/os_file.h"
 #include "base/checks.h"
+#include "runtime/os_file.h"
 #include "runtime/startup.h"
 #include "support/scratch_folder.h"
 

@@ -1,8 +1,7 @@
 // File times, the clock and the program path on Windows, through the
 // system's own conversions.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -69,7 +68,8 @@ TEST_F(FileTimesWindows, TwoSecondStepsAndTheYearWindow) {
 
 TEST_F(FileTimesWindows, InvalidValuesLeaveTheTimeAlone) {
   setFileTime(file_, 0x2D3E7AE9);
-  for (DosFileTime invalid : {0u, dos(2002, 2, 30, 0, 0, 0), dos(2002, 9, 0, 0, 0, 0), dos(2002, 9, 30, 24, 0, 0)}) {
+  for (DosFileTime invalid :
+       {0u, dos(2002, 2, 30, 0, 0, 0), dos(2002, 9, 0, 0, 0, 0), dos(2002, 9, 30, 24, 0, 0)}) {
     setFileTime(file_, invalid);
     EXPECT_EQ(getFileTime(file_), 0x2D3E7AE9u) << std::hex << invalid;
   }
@@ -91,7 +91,9 @@ TEST(ProgramPathWindows, IsTheFullPathWithItsDrive) {
   char expected[MAX_PATH];
   DWORD length = GetModuleFileNameA(nullptr, expected, sizeof expected);
   ASSERT_GT(length, 0u);
-  if (length <= 255) EXPECT_EQ(programPath().view(), std::string_view(expected, length));
+  if (length <= 255) {
+    EXPECT_EQ(programPath().view(), std::string_view(expected, length));
+  }
   SplitPath parts = splitPath(programPath());
   ASSERT_GE(parts.directory.length(), 3);
   EXPECT_EQ(parts.directory.at(2), ':');

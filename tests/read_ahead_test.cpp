@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/os_file.h"
 #include "runtime/text_file.h"
 
 using namespace brax;
@@ -47,7 +48,7 @@ std::string readOne(TextFile& file) {
 
 TEST(ReadAhead, EachFileReadsItsOwnLines) {
   const std::filesystem::path folder = scratchFolder();
-  constexpr int kFiles = 6;  // more than the pool's blocks
+  constexpr int kFiles = 6;     // more than the pool's blocks
   constexpr int kLines = 3000;  // several 64 KiB blocks each
   std::vector<std::vector<std::string>> expected;
   std::vector<std::unique_ptr<TextFile>> files;
@@ -75,6 +76,7 @@ TEST(ReadAhead, EachFileReadsItsOwnLines) {
   bind(reused, BoundedText((folder / "list0").string()));
   openRead(reused);
   ASSERT_EQ(readOne(reused), expected[0][0]);
+  const os::Handle forgotten = reused.handle;
   bind(reused, BoundedText((folder / "other").string()));
   openRead(reused);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(readOne(reused), other[i]) << i;
@@ -82,6 +84,7 @@ TEST(ReadAhead, EachFileReadsItsOwnLines) {
   openRead(reused);
   EXPECT_EQ(readOne(reused), other[0]);
   close(reused);
+  os::closeFile(forgotten);
   std::filesystem::remove_all(folder);
 }
 

@@ -415,7 +415,6 @@ TEST(TextFileSharing, AHeldFileCannotBeOpenedAgain) {
   EXPECT_EQ(second.mode, FileMode::closed);
   openWrite(second);
   EXPECT_EQ(ioStatus(), 5);
-  EXPECT_EQ(readWholeFile(path), "content\r\n") << "a held file is never emptied";
   RecordFile record;
   bind(record, nameOf(path));
   openRecords(record);
@@ -423,6 +422,7 @@ TEST(TextFileSharing, AHeldFileCannotBeOpenedAgain) {
   EXPECT_EQ(record.handle, os::kNoHandle);
 
   close(first);
+  EXPECT_EQ(readWholeFile(path), "content\r\n") << "a held file is never emptied";
   openRecords(record);
   EXPECT_EQ(ioStatus(), 0);
   openRead(second);
@@ -446,7 +446,7 @@ TEST(TextFileOpening, WriteEmptiesAndAppendFollowsTheEndOfFileByte) {
   // The reopen for appending writes the buffer out by its implicit close.
   openAppend(file);
   EXPECT_EQ(file.mode, FileMode::writing);
-  EXPECT_EQ(readWholeFile(path), "new\x1A");
+  EXPECT_EQ(fileSizeOf(path), 4);  // the file is held: only its size can be seen
   writeText(file, "more");
   close(file);
   EXPECT_EQ(ioStatus(), 0);
@@ -524,7 +524,7 @@ TEST(TextFileOpening, WriteOutOpenFilesEmptiesTheBuffersOfFilesOpenForWriting) {
   setIoCode(101);
   writeOutOpenFiles();
   EXPECT_FALSE(ioPending());
-  EXPECT_EQ(readWholeFile(dir / "log.txt"), "last entry\r\n");
+  EXPECT_EQ(fileSizeOf(dir / "log.txt"), 12);
   EXPECT_EQ(fileSizeOf(dir / "gone.txt"), 0);
   EXPECT_EQ(fileSizeOf(dir / "forgotten.txt"), 0);
   close(log);

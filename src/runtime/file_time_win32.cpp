@@ -6,6 +6,20 @@
 #include "runtime/file_time_platform.h"
 
 namespace brax::os {
+namespace {
+
+// The DOS form holds local times from 1980-01-01 up to 2108-01-01, here in
+// the units of a FILETIME (100 ns since 1601-01-01). Some implementations
+// of FileTimeToDosDateTime clamp what lies outside instead of failing.
+constexpr ULONGLONG kFirstDosTime = 119600064000000000ULL;
+constexpr ULONGLONG kEndOfDosTimes = 159992928000000000ULL;
+
+bool withinDosYears(const FILETIME& local) {
+  ULONGLONG value = static_cast<ULONGLONG>(local.dwHighDateTime) << 32 | local.dwLowDateTime;
+  return value >= kFirstDosTime && value < kEndOfDosTimes;
+}
+
+}  // namespace
 
 DosFileTime fileDosTime(Handle handle) {
   FILETIME written;
@@ -14,7 +28,7 @@ DosFileTime fileDosTime(Handle handle) {
   WORD time = 0;
   HANDLE file = reinterpret_cast<HANDLE>(handle);
   if (!GetFileTime(file, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
-      !FileTimeToDosDateTime(&local, &date, &time)) {
+      !withinDosYears(local) || !FileTimeToDosDateTime(&local, &date, &time)) {
     return 0;
   }
   return static_cast<DosFileTime>(date) << 16 | time;

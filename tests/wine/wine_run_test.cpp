@@ -36,8 +36,8 @@ std::string windowsTool(const std::string& name) { return kWindowsBuild + "/test
 
 // Runs a Windows program under Wine on a pseudo-terminal, so it has a
 // console; `redirect` is appended to its command (for instance "> out.txt").
-ProcessResult runInConsole(const std::string& folder, const std::string& program, const std::string& args = "",
-                           const std::string& redirect = "") {
+ProcessResult runInConsole(const std::string& folder, const std::string& program,
+                           const std::string& args = "", const std::string& redirect = "") {
   std::string inner = shellQuote(kWine) + " " + program + (args.empty() ? "" : " " + args) + " " + redirect;
   return testsupport::runShell("script -qec " + shellQuote(inner) + " /dev/null", folder);
 }
@@ -88,15 +88,16 @@ void layOut(const ScratchFolder& folder, const std::string& program, const std::
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string n = std::to_string(i + 1);
     std::filesystem::copy_file(cases[i].source, folder / ("IN" + n + ".TXT"));
-    config += "NODELIST3D_" + n + " in" + n + ".txt\r\nNODELIST4D_" + n + " out" + n + ".txt\r\nZONE_" + n + " " +
-              cases[i].zone + "\r\nCOMMENTS_" + n + " " + cases[i].comments + "\r\n";
+    config += "NODELIST3D_" + n + " in" + n + ".txt\r\nNODELIST4D_" + n + " out" + n + ".txt\r\nZONE_" + n +
+              " " + cases[i].zone + "\r\nCOMMENTS_" + n + " " + cases[i].comments + "\r\n";
   }
   writeWholeFile(folder / "BRAX.CFG", config);
 }
 
-long long modifiedSeconds(const std::string& path) {
+// The 2-second step of the file's last-write time.
+long long twoSecondStep(const std::string& path) {
   auto time = std::filesystem::last_write_time(path);
-  return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+  return std::chrono::floor<std::chrono::duration<long long, std::ratio<2>>>(time.time_since_epoch()).count();
 }
 
 TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
@@ -118,7 +119,7 @@ TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
     EXPECT_NE(output, "<missing>") << cases[i - 1].source;
     EXPECT_TRUE(output == readWholeFile(linux / ("OUT" + n + ".TXT"))) << cases[i - 1].source;
     // The output carries the input's time, to the 2-second step.
-    EXPECT_EQ(modifiedSeconds(windows / ("OUT" + n + ".TXT")) / 2, modifiedSeconds(windows / ("IN" + n + ".TXT")) / 2)
+    EXPECT_EQ(twoSecondStep(windows / ("OUT" + n + ".TXT")), twoSecondStep(windows / ("IN" + n + ".TXT")))
         << cases[i - 1].source;
   }
   EXPECT_EQ(logLines(readWholeFile(windows / "BRAX.LOG")), logLines(readWholeFile(linux / "BRAX.LOG")));
@@ -128,7 +129,8 @@ TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
   ASSERT_EQ(second.status, 0) << second.out;
   std::vector<std::string> log = logLines(readWholeFile(windows / "BRAX.LOG"));
   for (std::size_t i = 1; i <= cases.size(); ++i) {
-    std::string entry = "* BRAX Datei #" + std::to_string(i) + " IN" + std::to_string(i) + ".TXT war bereits bearbeitet.";
+    std::string entry =
+        "* BRAX Datei #" + std::to_string(i) + " IN" + std::to_string(i) + ".TXT war bereits bearbeitet.";
     EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << entry;
     EXPECT_NE(second.out.find("  * Datei #" + std::to_string(i) + " IN" + std::to_string(i) +
                               ".TXT war bereits bearbeitet."),
@@ -148,7 +150,8 @@ TEST(WindowsRun, ListsHeldByAnotherProgramAreEvents) {
   // Another Windows process holds the input of slot 1 and the output of
   // slot 2 without sharing, until the release file appears.
   std::thread holder([&] {
-    testsupport::runShell(shellQuote(kWine) + " file_holder.exe RELEASE IN1.TXT OUT2.TXT > held.txt", folder.path());
+    testsupport::runShell(shellQuote(kWine) + " file_holder.exe RELEASE IN1.TXT OUT2.TXT > held.txt",
+                          folder.path());
   });
   for (int i = 0; i < 600 && readWholeFile(folder / "held.txt").find("held") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -195,9 +198,9 @@ TEST(WindowsRun, FaultsEndWithTheReportAndTheErrorNumber) {
     const char* probe;
     int number;
   };
-  const Row rows[] = {{"float-divide", 200}, {"integer-divide", 200}, {"range", 201},
-                      {"float-overflow", 205}, {"float-invalid", 207}, {"add-overflow", 215},
-                      {"access", 216},        {"illegal", 217},        {"io-2", 2},
+  const Row rows[] = {{"float-divide", 200},   {"integer-divide", 200}, {"range", 201},
+                      {"float-overflow", 205}, {"float-invalid", 207},  {"add-overflow", 215},
+                      {"access", 216},         {"illegal", 217},        {"io-2", 2},
                       {"io-300", 300}};
   for (const Row& row : rows) {
     ProcessResult run = runInConsole(folder.path(), "fault_probe.exe", row.probe, "> report.txt");
