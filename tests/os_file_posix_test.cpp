@@ -25,13 +25,6 @@ using testsupport::readWholeFile;
 using testsupport::ScratchFolder;
 using testsupport::writeWholeFile;
 
-std::uint16_t openOnly(const std::string& name, os::OpenMode mode) {
-  os::Handle handle = os::kNoHandle;
-  std::uint16_t code = os::openFile(name.c_str(), mode, &handle);
-  if (code == 0) os::closeFile(handle);
-  return code;
-}
-
 std::vector<std::string> listing(const std::string& directory) {
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(directory.c_str())) {

@@ -1,4 +1,4 @@
-// Reading through an os::Handle to the end, for the os_file tests.
+// Opening and reading through the file seam, for the os_file tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,4 +19,12 @@ inline std::string readRest(brax::os::Handle handle, std::int32_t chunk) {
     bytes.append(buffer.data(), static_cast<std::size_t>(count));
   } while (count > 0);
   return bytes;
+}
+
+// The code of an open that is released again at once.
+inline std::uint16_t openOnly(const std::string& name, brax::os::OpenMode mode) {
+  brax::os::Handle handle = brax::os::kNoHandle;
+  std::uint16_t code = brax::os::openFile(name.c_str(), mode, &handle);
+  if (code == 0) brax::os::closeFile(handle);
+  return code;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error_numbers.h"
+#include "os_file_reads.h"
 #include "runtime/os_file.h"
 #include "support/scratch_folder.h"
 
@@ -18,13 +19,6 @@ namespace {
 using testsupport::readWholeFile;
 using testsupport::ScratchFolder;
 using testsupport::writeWholeFile;
-
-std::uint16_t openOnly(const std::string& name, os::OpenMode mode) {
-  os::Handle handle = os::kNoHandle;
-  std::uint16_t code = os::openFile(name.c_str(), mode, &handle);
-  if (code == 0) os::closeFile(handle);
-  return code;
-}
 
 TEST(OsFileWindows, ErrorNumbersOfFailedOpens) {
   ScratchFolder dir;
