@@ -20,6 +20,12 @@ namespace brax {
 // clears it); otherwise does nothing. Follows every checked file operation.
 BRAX_NOINLINE void checkIo();
 
+// Ends the run when a stop was asked for (SIGTERM, SIGINT, SIGHUP): what
+// the files buffer is written out, an output not yet in place stays out,
+// and the process ends as the signal would have ended it. Called between
+// lines and between lists.
+void checkStop();
+
 // fatalRunError(kRangeCheck) unless low <= value <= high.
 BRAX_NOINLINE void checkRange(std::int32_t value, std::int32_t low, std::int32_t high);
 

@@ -44,12 +44,14 @@ void convertList(RunState& run, int number, const ListSlot& slot) {
     writeProgressLine(number, slot.inputName, run.conversion.bytesRead, slot.inputSize);
     done = atEnd(run.input);
     checkIo();
+    checkStop();
   }
 }
 
 void handleSlot(RunState& run, int number) {
   const ListSlot& slot = slotOf(run.settings, number);
   if (slot.inputName.empty()) return;
+  checkStop();
 
   bind(run.input, slot.inputName);
   openRead(run.input);
@@ -58,6 +60,7 @@ void handleSlot(RunState& run, int number) {
     return;
   }
   DosFileTime inputTime = getFileTime(run.input);
+  FileState inputState = fileState(run.input);
 
   DosFileTime outputTime = 0;
   bool outputOpen = false;
@@ -80,7 +83,7 @@ void handleSlot(RunState& run, int number) {
 
   if (!slot.outputName.empty()) {
     if (!outputOpen) bind(run.output, slot.outputName);
-    openWrite(run.output);  // closes the output first when it is open
+    openReplace(run.output);  // closes the output first when it is open
   }
   if (slot.outputName.empty() || ioStatus() != 0) {
     reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
@@ -93,12 +96,26 @@ void handleSlot(RunState& run, int number) {
   writeChar(run.output, '\x1A');
   flush(run.output);
   checkIo();
-  // Re-opening closes the file, which writes out the buffer; the time is set
-  // last, so no later write changes it.
-  openAppend(run.output);
+  // Every byte reaches the file before its time is set, so no later write
+  // changes the time.
+  writeOut(run.output);
   checkIo();
+
+  // A list that another program wrote while it was read is not taken as
+  // converted: it counts as not found, as a list held open elsewhere does,
+  // the old output stays, and the next run converts it. An output written
+  // in place gets a time before its input's, so it cannot look converted.
+  if (fileState(run.input) != inputState) {
+    setFileTime(run.output, earlierDosTime(getFileTime(run.input)));
+    abandon(run.output);
+    checkIo();
+    closeChecked(run.input);
+    reportEvent(run.log, RunEvent::inputNotFound, number, slot.inputName);
+    return;
+  }
+
   setFileTime(run.output, inputTime);
-  closeChecked(run.output);
+  closeChecked(run.output);  // puts the new list in place of the old
   closeChecked(run.input);
 
   reportEvent(run.log, RunEvent::converted, number, slot.inputName);

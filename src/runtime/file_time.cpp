@@ -17,6 +17,12 @@ DosFileTime getFileTime(const TextFile& file) { return os::fileDosTime(file.hand
 
 void setFileTime(const TextFile& file, DosFileTime time) { os::setFileDosTime(file.handle, time); }
 
+FileState fileState(const TextFile& file) {
+  FileState state;
+  if (!os::fileStamp(file.handle, &state)) state = FileState();
+  return state;
+}
+
 LocalDate currentDate() {
   LocalDate date{};
   LocalTime time{};

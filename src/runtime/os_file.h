@@ -14,9 +14,11 @@ using Handle = std::intptr_t;
 constexpr Handle kNoHandle = -1;
 
 enum class OpenMode : std::uint8_t {
-  read,         // existing file, read only
-  createWrite,  // create, or empty an existing file, write only
-  appendWrite,  // existing file, write only, positioned at its end
+  read,          // existing file, read only
+  createWrite,   // create, or empty an existing file, write only
+  appendWrite,   // existing file, write only, positioned at its end
+  replaceWrite,  // as createWrite; where the platform can, the old file stays
+                 // whole until closeFile puts the new one in its place
 };
 
 enum class StandardStream : std::uint8_t { input, output, error };
@@ -48,9 +50,28 @@ enum class FileType : std::uint8_t {
 FileType fileType(Handle handle);
 
 // Releases the handle. Character devices are released too; callers that
-// must keep them open ask fileType first. The standard handles
-// are never released.
-void closeFile(Handle handle);
+// must keep them open ask fileType first. The standard handles are never
+// released. A replaceWrite file is put in place of the old one first:
+// returns the error of that step, and 0 otherwise (a failing release
+// itself is not reported).
+std::uint16_t closeFile(Handle handle);
+
+// Releases the handle without putting a replaceWrite file in place: the old
+// file stays as it was (a file written in place keeps what it got).
+void discardFile(Handle handle);
+
+// Drops every replaceWrite file not yet put in place: the run ends early.
+void discardPendingReplacements();
+
+// What tells whether a file changed: its size and its last-write time in the
+// OS's finest units.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t modified = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of an open file; false when it cannot be had.
+bool fileStamp(Handle handle, FileStamp* stamp);
 
 Handle standardHandle(StandardStream stream);
 

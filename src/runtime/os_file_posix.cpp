@@ -1,10 +1,10 @@
 // The file seam on POSIX. Windows semantics the text files rely on are
-// rebuilt here: exclusive opens (flock), "create" that never empties a file
+// rebuilt here: exclusive opens (file_hold_posix), outputs replaced whole
+// (replacement_posix), "create" that never empties a file
 // someone else holds, directories refused, case-blind names, and the
 // Windows error numbers.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,53 +12,17 @@
 #include <cstring>
 
 #include "base/error_numbers.h"
+#include "runtime/descriptor_posix.h"
+#include "runtime/errno_codes_posix.h"
+#include "runtime/file_hold_posix.h"
 #include "runtime/os_file.h"
 #include "runtime/path_resolution_posix.h"
+#include "runtime/replacement_posix.h"
 
 namespace brax::os {
 namespace {
 
 int descriptorOf(Handle handle) { return static_cast<int>(handle); }
-
-bool parentDirectoryExists(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return true;  // the working directory
-  char parent[kResolvedNameCapacity];
-  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-  if (length >= sizeof parent) return false;
-  std::memcpy(parent, path, length);
-  parent[length] = '\0';
-  struct stat status;
-  return ::stat(parent, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The one place where errno becomes the code the text files store. `path`,
-// when given, tells a missing file (2) from a missing directory (3).
-std::uint16_t codeFromErrno(int error, const char* path = nullptr) {
-  switch (error) {
-    case ENOENT:
-      return (path != nullptr && !parentDirectoryExists(path)) ? kPathNotFound : kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EWOULDBLOCK:  // a lock held by another open: a sharing violation
-      return kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EROFS:
-      return kWriteProtected;
-    case ENOSPC:
-      return kDiskFull;
-    case ENAMETOOLONG:
-      return kNameTooLong;
-    default:
-      return kDeviceFailure;
-  }
-}
 
 // Closes a descriptor this seam opened and that is not handed out.
 void discard(int descriptor) { ::close(descriptor); }
@@ -70,36 +34,34 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   char path[kResolvedNameCapacity];
   resolveName(name, path, sizeof path);
 
+  if (mode == OpenMode::replaceWrite) {
+    int descriptor = -1;
+    bool inPlace = false;
+    std::uint16_t code = openReplacement(path, &descriptor, &inPlace);
+    if (!inPlace) {
+      if (code == 0) *handle = descriptor;
+      return code;
+    }
+    mode = OpenMode::createWrite;
+  }
+
   // O_NONBLOCK only for the open itself: a FIFO without a partner must not
   // hang the run. It is cleared at once below.
-  int flags = O_CLOEXEC | O_NONBLOCK;
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::read:
       flags |= O_RDONLY;
       break;
     case OpenMode::createWrite:
+    case OpenMode::replaceWrite:
       flags |= O_WRONLY | O_CREAT;
       break;  // no O_TRUNC: see below
     case OpenMode::appendWrite:
       flags |= O_WRONLY;
       break;
   }
-  int descriptor;
-  do {
-    descriptor = ::open(path, flags, 0666);
-  } while (descriptor < 0 && errno == EINTR);
+  int descriptor = openDescriptor(path, flags, 0666);
   if (descriptor < 0) return codeFromErrno(errno, path);
-
-  // A process started with a standard stream closed gets that number back
-  // here; closeFile never releases 0 to 2, so the file (and its lock) would
-  // stay held for good. Such a descriptor moves up.
-  if (descriptor <= STDERR_FILENO) {
-    int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int failure = errno;
-    discard(descriptor);
-    if (moved < 0) return codeFromErrno(failure);
-    descriptor = moved;
-  }
 
   int status = ::fcntl(descriptor, F_GETFL);
   if (status != -1) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
@@ -115,28 +77,21 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
     return kAccessDenied;
   }
   if (S_ISREG(info.st_mode)) {
-    // Share mode 0: the lock conflicts with every other open file
-    // description, also of this process. Only after it is held may a
-    // "create" empty the file, so a file in use is never emptied.
-    int locked;
-    do {
-      locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    int failure = 0;
-    if (locked != 0) {
-      failure = errno;
-    } else if (mode == OpenMode::createWrite) {
+    // Share mode 0 as far as it goes. Only once the file is held may a
+    // "create" empty it, so a file in use is never emptied.
+    std::uint16_t code = holdExclusively(descriptor, mode != OpenMode::read);
+    if (code == 0 && mode == OpenMode::createWrite) {
       int emptied;
       do {
         emptied = ::ftruncate(descriptor, 0);
       } while (emptied != 0 && errno == EINTR);
-      if (emptied != 0) failure = errno;
-    } else if (mode == OpenMode::appendWrite) {
-      if (::lseek(descriptor, 0, SEEK_END) < 0) failure = errno;
+      if (emptied != 0) code = codeFromErrno(errno);
+    } else if (code == 0 && mode == OpenMode::appendWrite) {
+      if (::lseek(descriptor, 0, SEEK_END) < 0) code = codeFromErrno(errno);
     }
-    if (failure != 0) {
+    if (code != 0) {
       discard(descriptor);
-      return codeFromErrno(failure);
+      return code;
     }
   }
   *handle = descriptor;
@@ -187,10 +142,32 @@ FileType fileType(Handle handle) {
   return FileType::unknown;
 }
 
-void closeFile(Handle handle) {
+std::uint16_t closeFile(Handle handle) {
   int descriptor = descriptorOf(handle);
-  if (descriptor <= STDERR_FILENO) return;  // the standard streams stay open
+  if (descriptor <= STDERR_FILENO) return 0;  // the standard streams stay open
+  if (isReplacement(descriptor)) return finishReplacement(descriptor);
   ::close(descriptor);  // not retried on EINTR: on Linux the descriptor is gone either way
+  return 0;
+}
+
+void discardFile(Handle handle) {
+  int descriptor = descriptorOf(handle);
+  if (descriptor <= STDERR_FILENO) return;
+  if (isReplacement(descriptor)) {
+    dropReplacement(descriptor);
+  } else {
+    ::close(descriptor);
+  }
+}
+
+void discardPendingReplacements() { dropAllReplacements(); }
+
+bool fileStamp(Handle handle, FileStamp* stamp) {
+  struct stat info;
+  if (::fstat(descriptorOf(handle), &info) != 0) return false;
+  stamp->size = static_cast<std::int64_t>(info.st_size);
+  stamp->modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  return true;
 }
 
 Handle standardHandle(StandardStream stream) {

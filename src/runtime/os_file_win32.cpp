@@ -44,8 +44,11 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   *handle = kNoHandle;
   char path[MAX_PATH + 1];
   if (!windowsName(name, path, sizeof path)) return codeFromError(ERROR_FILENAME_EXCED_RANGE);
+  // A replacement is written in place: share mode 0 already keeps every
+  // reader out while the list is rewritten.
   DWORD access = mode == OpenMode::read ? GENERIC_READ : GENERIC_WRITE;
-  DWORD disposition = mode == OpenMode::createWrite ? CREATE_ALWAYS : OPEN_EXISTING;
+  DWORD disposition =
+      mode == OpenMode::createWrite || mode == OpenMode::replaceWrite ? CREATE_ALWAYS : OPEN_EXISTING;
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = nullptr;
@@ -113,10 +116,28 @@ FileType fileType(Handle handle) {
   }
 }
 
-void closeFile(Handle handle) {
+std::uint16_t closeFile(Handle handle) {
   HANDLE windows = windowsHandle(handle);
-  if (windows == INVALID_HANDLE_VALUE || windows == nullptr || isStandardHandle(windows)) return;
+  if (windows == INVALID_HANDLE_VALUE || windows == nullptr || isStandardHandle(windows)) return 0;
   CloseHandle(windows);
+  return 0;
+}
+
+void discardFile(Handle handle) { closeFile(handle); }
+
+void discardPendingReplacements() {}
+
+bool fileStamp(Handle handle, FileStamp* stamp) {
+  LARGE_INTEGER size;
+  FILETIME written;
+  if (!GetFileSizeEx(windowsHandle(handle), &size) ||
+      !GetFileTime(windowsHandle(handle), nullptr, nullptr, &written)) {
+    return false;
+  }
+  stamp->size = size.QuadPart;
+  stamp->modified = static_cast<std::int64_t>(static_cast<std::uint64_t>(written.dwHighDateTime) << 32 |
+                                              written.dwLowDateTime);
+  return true;
 }
 
 Handle standardHandle(StandardStream stream) {

@@ -67,7 +67,7 @@ void close(RecordFile& file) {
     setIoCode(kFileNotOpen);
     return;
   }
-  releaseFileHandle(file.handle);  // also a standard handle: the seam keeps those open
+  releaseFileHandle(file.handle);  // also a standard handle: the seam keeps those open; read-only, no error
   file.mode = FileMode::closed;
 }
 

@@ -45,15 +45,19 @@ void bindStandardStreams() {
   // Nothing is torn down. The screen is made final, and what open files
   // still buffer (the log above all) is written out, so they show what
   // happened before the end. That write-out must not change whether the
-  // report is written: a code pending before it stays pending.
+  // report is written: a code pending before it stays pending. An output
+  // not yet in place stays out: the old list is kept.
   presentConsole();
   std::uint16_t pending = ioStatus();
   writeOutOpenFiles();
+  os::discardPendingReplacements();
   setIoCode(pending);
   if (exitState.errorSet) {
     std::int32_t limit =
         os::fileType(reportOut.handle) == os::FileType::character ? kCharDeviceCallers : kMaxCallers;
     writeReport(reportOut, exitState.errorNumber, exitState.site, limit);
+  } else if (os::stopSignal() != 0) {
+    os::endBySignal(os::stopSignal());
   }
   os::endProcess(exitState.exitStatus);
 }
@@ -85,6 +89,7 @@ void routeFault(std::uint16_t number, const ErrorSite& site) { raiseFatalError(n
 
 void startUp(void (*body)()) {
   os::installFaultHandlers(routeFault);
+  os::installStopSignals();
   loadFloatSetting();
   os::markOutermostRoutine();
   bindStandardStreams();
@@ -121,6 +126,10 @@ void haltRun(std::uint8_t status) {
 void checkIo() {
   std::uint16_t code = ioStatus();
   if (code != 0) fatalRunError(code);
+}
+
+void checkStop() {
+  if (os::stopSignal() != 0 && !exitState.exiting) exitSequence();
 }
 
 void checkRange(std::int32_t value, std::int32_t low, std::int32_t high) {

@@ -34,4 +34,15 @@ std::uintptr_t codeOffset(std::uintptr_t address);
 // Ends the process with the exit status the platform can carry for `status`.
 [[noreturn]] void endProcess(std::uint16_t status);
 
+// Makes the signals that ask a process to stop (SIGTERM, SIGINT, SIGHUP
+// where the platform has them) stop the run at its next check instead of
+// killing it in the middle of a write. A signal ignored at start stays so.
+void installStopSignals();
+
+// The stop signal received so far; 0 for none.
+int stopSignal();
+
+// Ends the process as the stop signal would have.
+[[noreturn]] void endBySignal(int signal);
+
 }  // namespace brax::os

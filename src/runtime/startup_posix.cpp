@@ -176,12 +176,14 @@ void installFaultHandlers(FaultRoute route) {
   for (int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);
   for (int signal : kFaultSignals) sigaction(signal, &action, nullptr);
 
-  // A write to a pipe nobody reads fails with a short write (code 101), as
-  // on Windows, instead of killing the process without a report.
+  // A write to a pipe nobody reads, and a write beyond the file size limit
+  // (ulimit -f), fail with a short write (code 101), as on Windows, instead
+  // of killing the process without a report.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 
   dl_iterate_phdr(takeFirstObject, &faults.loadBias);
   findStackRange();
@@ -212,6 +214,43 @@ void collectCallers(std::uintptr_t frameAddress, ErrorSite& site) {
   for (++i; i < count && faults.frames[i] != faults.outerMark && site.callerCount < kCallerCapacity; ++i) {
     site.callers[site.callerCount++] = codeOffset(reinterpret_cast<std::uintptr_t>(faults.frames[i]));
   }
+}
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+volatile sig_atomic_t stopRequest = 0;
+
+void onStop(int signal) { stopRequest = signal; }
+
+}  // namespace
+
+void installStopSignals() {
+  for (int signal : kStopSignals) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;  // nohup
+    struct sigaction action {};
+    action.sa_handler = onStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+int stopSignal() { return stopRequest; }
+
+void endBySignal(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t unblocked;
+  sigemptyset(&unblocked);
+  sigaddset(&unblocked, signal);
+  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the signal ends the process
 }
 
 void endProcess(std::uint16_t status) {

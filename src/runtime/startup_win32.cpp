@@ -166,6 +166,14 @@ void collectCallers(std::uintptr_t frameAddress, ErrorSite& site) {
   site.callerCount = 0;
 }
 
+// Ctrl+C and the like keep their default handling here: a list is written
+// in place on Windows, under share mode 0.
+void installStopSignals() {}
+
+int stopSignal() { return 0; }
+
+void endBySignal(int signal) { ExitProcess(static_cast<UINT>(signal)); }
+
 void endProcess(std::uint16_t status) {
   // Windows carries the whole error number.
   ExitProcess(status);

@@ -54,9 +54,23 @@ void fileInputStep(TextFile& file) {
   file.position = 0;
 }
 
-void fileCloseStep(TextFile& file) {
+// Releases the handle without putting a replacement in place.
+void dropFileHandle(TextFile& file) {
   stopReadAhead(file);
-  releaseFileHandle(file.handle);
+  if (os::fileType(file.handle) != os::FileType::character) os::discardFile(file.handle);
+  file.handle = os::kNoHandle;
+}
+
+// A replacement is put in place only when everything before reached it: a
+// code pending from the output step leaves the old file as it was.
+void fileCloseStep(TextFile& file) {
+  if (ioPending()) {
+    dropFileHandle(file);
+    return;
+  }
+  stopReadAhead(file);
+  std::uint16_t code = releaseFileHandle(file.handle);
+  if (code != 0) setIoCode(code);
 }
 
 // Files on handles that were open before them (standard streams, console)
@@ -74,6 +88,7 @@ void fileOpenStep(TextFile& file) {
     path[file.name.length()] = '\0';
     os::OpenMode openMode = reading                            ? os::OpenMode::read
                             : file.mode == FileMode::appending ? os::OpenMode::appendWrite
+                            : file.mode == FileMode::replacing ? os::OpenMode::replaceWrite
                                                                : os::OpenMode::createWrite;
     os::Handle handle = os::kNoHandle;
     std::uint16_t code = os::openFile(path, openMode, &handle);
@@ -83,7 +98,10 @@ void fileOpenStep(TextFile& file) {
       file.handle = handle;
     }
   }
-  if (file.mode == FileMode::appending && file.handle != os::kNoHandle) file.mode = FileMode::writing;
+  if ((file.mode == FileMode::appending || file.mode == FileMode::replacing) &&
+      file.handle != os::kNoHandle) {
+    file.mode = FileMode::writing;
+  }
 
   file.device.close = fileCloseStep;
   file.device.flush = nullptr;
@@ -148,9 +166,11 @@ bool isStandardHandle(os::Handle handle) {
          handle == files.standardHandles[2];
 }
 
-void releaseFileHandle(os::Handle& handle) {
-  if (os::fileType(handle) != os::FileType::character) os::closeFile(handle);
+std::uint16_t releaseFileHandle(os::Handle& handle) {
+  std::uint16_t code = 0;
+  if (os::fileType(handle) != os::FileType::character) code = os::closeFile(handle);
   handle = os::kNoHandle;
+  return code;
 }
 
 void setStandardHandles(os::Handle input, os::Handle output, os::Handle error) {
@@ -180,6 +200,7 @@ void bind(TextFile& file, const BoundedText& name) {
 void openRead(TextFile& file) { openAs(file, FileMode::reading); }
 void openWrite(TextFile& file) { openAs(file, FileMode::writing); }
 void openAppend(TextFile& file) { openAs(file, FileMode::appending); }
+void openReplace(TextFile& file) { openAs(file, FileMode::replacing); }
 
 void close(TextFile& file) {
   if (ioPending()) return;
@@ -191,6 +212,26 @@ void close(TextFile& file) {
   // A file on a standard handle never closes it. The buffer's failure code,
   // if any, stays pending, and the file is closed all the same.
   if (!isStandardHandle(file.handle) && file.device.close != nullptr) file.device.close(file);
+  file.mode = FileMode::closed;
+  file.position = 0;
+  file.end = 0;
+  delist(file);
+}
+
+void abandon(TextFile& file) {
+  if (ioPending()) return;
+  if (file.mode != FileMode::reading && file.mode != FileMode::writing) {
+    setIoCode(kFileNotOpen);
+    return;
+  }
+  if (file.mode == FileMode::writing && file.device.transfer != nullptr) file.device.transfer(file);
+  if (!isStandardHandle(file.handle)) {
+    if (file.device.close == fileCloseStep) {
+      dropFileHandle(file);
+    } else if (file.device.close != nullptr) {
+      file.device.close(file);
+    }
+  }
   file.mode = FileMode::closed;
   file.position = 0;
   file.end = 0;

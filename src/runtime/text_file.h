@@ -13,7 +13,9 @@
 
 namespace brax {
 
-enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending };
+// Appending and replacing exist only during an open: the file is then
+// writing.
+enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending, replacing };
 
 struct TextFile;
 
@@ -69,7 +71,14 @@ void bind(TextFile& file, const BoundedText& name);
 void openRead(TextFile& file);
 void openWrite(TextFile& file);
 void openAppend(TextFile& file);
+// As openWrite, but where the platform can, the old file stays whole until
+// close puts the new one in its place; a close after a failed write, and
+// abandon, leave the old file as it was.
+void openReplace(TextFile& file);
 void close(TextFile& file);
+// Closes without putting a replacement in place (a file written in place
+// keeps what it got).
+void abandon(TextFile& file);
 
 void readLine(TextFile& file, BoundedText& line);
 bool atEnd(TextFile& file);
@@ -80,6 +89,9 @@ void writeInt(TextFile& file, std::int32_t value, std::int32_t width = 0);
 void writeReal(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
 void endLine(TextFile& file);
 void flush(TextFile& file);
+// Hands what the buffer holds to the OS now (the output step), also for a
+// disk file, which flush leaves alone.
+void writeOut(TextFile& file);
 
 // The fixed-form real text (without width filling); used by writeReal.
 BoundedText realText(long double value, std::int32_t decimals);

@@ -10,7 +10,8 @@ os::Handle standardHandleFor(os::StandardStream stream);
 bool isStandardHandle(os::Handle handle);
 
 // The file close step: releases the handle unless it is a character device,
-// whose handle stays open; the handle becomes none either way.
-void releaseFileHandle(os::Handle& handle);
+// whose handle stays open; the handle becomes none either way. Returns the
+// error of putting a replacement in place.
+std::uint16_t releaseFileHandle(os::Handle& handle);
 
 }  // namespace brax

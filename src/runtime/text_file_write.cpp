@@ -117,4 +117,10 @@ void flush(TextFile& file) {
   if (file.device.flush != nullptr) file.device.flush(file);
 }
 
+void writeOut(TextFile& file) {
+  if (ioPending()) return;
+  if (!writable(file)) return;
+  runOutputStep(file);
+}
+
 }  // namespace brax

@@ -41,6 +41,29 @@ bool unpackDosTime(DosFileTime value, CivilTime* time) {
   return true;
 }
 
+DosFileTime earlierDosTime(DosFileTime time) {
+  CivilTime t{};
+  if (!unpackDosTime(time, &t)) return 0;
+  t.second -= 2;
+  if (t.second < 0) {
+    t.second += 60;
+    if (--t.minute < 0) {
+      t.minute = 59;
+      if (--t.hour < 0) {
+        t.hour = 23;
+        if (--t.day < 1) {
+          if (--t.month < 1) {
+            t.month = 12;
+            --t.year;  // before 1980 there is no DOS value: pack gives 0
+          }
+          t.day = daysInMonth(t.year, t.month);
+        }
+      }
+    }
+  }
+  return packDosTime(t);
+}
+
 LocalDate localDateOf(const std::tm& local) {
   return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint16_t>(local.tm_mon + 1),
           static_cast<std::uint16_t>(local.tm_mday), static_cast<std::uint16_t>(local.tm_wday)};

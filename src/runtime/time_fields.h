@@ -45,6 +45,10 @@ DosFileTime packDosTime(const CivilTime& time);
 // valid date and time of day, 0 among them.
 bool unpackDosTime(DosFileTime value, CivilTime* time);
 
+// The DOS value one step (2 seconds) before `time`; 0 when there is none
+// (0, or the first moment of 1980).
+DosFileTime earlierDosTime(DosFileTime time);
+
 // The clock fields of a broken-down local time (std::tm as the C library
 // gives it) and the nanoseconds of the same reading; hundredths are cut,
 // not rounded.

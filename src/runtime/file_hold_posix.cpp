@@ -1,0 +1,82 @@
+#include "runtime/file_hold_posix.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "base/error_numbers.h"
+#include "runtime/errno_codes_posix.h"
+
+namespace brax::os {
+namespace {
+
+// A file system that keeps no locks (NFS without a lock daemon, some FUSE
+// file systems): the file is used without them rather than counted absent.
+bool noLocksHere(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+int retried(int (*call)(int, int, void*), int descriptor, int command, void* argument) {
+  int result;
+  do {
+    result = call(descriptor, command, argument);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+int flockCall(int descriptor, int operation, void*) { return ::flock(descriptor, operation); }
+int fcntlCall(int descriptor, int command, void* argument) { return ::fcntl(descriptor, command, argument); }
+
+struct flock wholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however long the file grows
+  return lock;
+}
+
+}  // namespace
+
+std::uint16_t holdExclusively(int descriptor, bool forWriting) {
+  // flock: conflicts with every other open file description, also of this
+  // process.
+  if (retried(flockCall, descriptor, LOCK_EX | LOCK_NB, nullptr) != 0) {
+    if (errno == EWOULDBLOCK) return kAccessDenied;
+    if (!noLocksHere(errno)) return codeFromErrno(errno);
+  }
+
+  // Record locks (fcntl, lockf) are another kind that flock does not see.
+  // Open-file-description locks conflict with both kinds of record lock and
+  // live as long as this descriptor, like the flock lock. A descriptor open
+  // for reading can only take a shared one, so first ask whether anyone
+  // holds any.
+  if (!forWriting) {
+    struct flock probe = wholeFile(F_WRLCK);
+    if (retried(fcntlCall, descriptor, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+      return kAccessDenied;
+  }
+  struct flock lock = wholeFile(forWriting ? F_WRLCK : F_RDLCK);
+  if (retried(fcntlCall, descriptor, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EAGAIN || errno == EACCES) return kAccessDenied;
+    if (!noLocksHere(errno)) return codeFromErrno(errno);
+  }
+
+  // A file that another program has open for writing is not read: a read
+  // lease is refused exactly then. It is given back at once (while held, a
+  // writer's open would wait for it). Where no lease can be had (not the
+  // file's owner and no CAP_LEASE, a file system without leases) the
+  // conversion's own check remains: an input that changed while it was
+  // read is not taken as converted.
+  if (!forWriting) {
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
+      ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    } else if (errno == EAGAIN) {
+      return kAccessDenied;
+    }
+  }
+  return 0;
+}
+
+}  // namespace brax::os
