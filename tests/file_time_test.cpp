@@ -31,6 +31,25 @@ TEST(DosPacking, PacksValidFieldsAndRefusesTheRest) {
   for (const PackRow& row : rows) EXPECT_EQ(packDosTime(row.time), row.packed) << row.label;
 }
 
+TEST(DosPacking, EarlierTimeStepsBackTwoSecondsAcrossEveryBoundary) {
+  struct Row {
+    const char* label;
+    DosFileTime time;
+    DosFileTime earlier;
+  };
+  const Row rows[] = {
+      {"within a minute", dos(2002, 9, 30, 15, 23, 9), dos(2002, 9, 30, 15, 23, 8)},
+      {"minute", dos(2002, 9, 30, 15, 23, 0), dos(2002, 9, 30, 15, 22, 29)},
+      {"day", dos(2002, 9, 30, 0, 0, 0), dos(2002, 9, 29, 23, 59, 29)},
+      {"month", dos(2002, 10, 1, 0, 0, 0), dos(2002, 9, 30, 23, 59, 29)},
+      {"leap day", dos(2004, 3, 1, 0, 0, 0), dos(2004, 2, 29, 23, 59, 29)},
+      {"year", dos(2003, 1, 1, 0, 0, 0), dos(2002, 12, 31, 23, 59, 29)},
+      {"first moment of 1980", dos(1980, 1, 1, 0, 0, 0), 0},
+      {"no time", 0, 0},
+  };
+  for (const Row& row : rows) EXPECT_EQ(earlierDosTime(row.time), row.earlier) << row.label;
+}
+
 struct UnpackRow {
   const char* label;
   DosFileTime value;

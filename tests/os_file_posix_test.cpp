@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,3 +215,36 @@ TEST(OsFile, AFileNeverGetsAStandardHandleNumber) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+namespace {
+
+// While brax holds a file, other programs' locks of both kinds fail on it.
+TEST(OsFile, HeldFilesRefuseOtherProgramsLocksOfBothKinds) {
+  ScratchFolder dir;
+  const std::string path = dir / "held.txt";
+  writeWholeFile(path, "x");
+  for (os::OpenMode mode : {os::OpenMode::read, os::OpenMode::appendWrite}) {
+    os::Handle held = os::kNoHandle;
+    ASSERT_EQ(os::openFile(path.c_str(), mode, &held), 0);
+    pid_t other = fork();
+    if (other == 0) {
+      int descriptor = ::open(path.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      bool recordRefused = ::fcntl(descriptor, F_SETLK, &lock) != 0;
+      lock.l_type = F_RDLCK;
+      bool readRefused = ::fcntl(descriptor, F_SETLK, &lock) != 0;
+      bool flockRefused = ::flock(descriptor, LOCK_SH | LOCK_NB) != 0;
+      // A shared record lock coexists with brax's own on a file it reads.
+      bool readExpected = mode != os::OpenMode::read;
+      _exit(recordRefused && readRefused == readExpected && flockRefused ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << static_cast<int>(mode);
+    os::closeFile(held);
+  }
+}
+
+}  // namespace

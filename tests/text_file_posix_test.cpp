@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "runtime/text_file.h"
@@ -200,3 +201,35 @@ TEST(TextFileOpening, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
   setStandardHandles(0, 1, 2);
   for (int descriptor : {output[0], output[1], input[0], input[1]}) ::close(descriptor);
 }
+
+namespace {
+
+// Where a file can be replaced whole, the old one stays as it was until
+// close puts the new one in its place; abandon leaves it alone.
+TEST(TextFileReplacing, TheOldFileStaysUntilCloseAndAfterAbandon) {
+  ScratchFolder dir;
+  const std::string path = dir / "list.txt";
+  writeWholeFile(path, "old");
+  TextFile file;
+  bind(file, nameOf(path));
+  openReplace(file);
+  writeText(file, "new");
+  writeOut(file);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(path), "old");
+  close(file);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(path), "new");
+
+  openReplace(file);
+  writeText(file, "newer");
+  abandon(file);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(file.mode, FileMode::closed);
+  EXPECT_EQ(readWholeFile(path), "new");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "list.txt") << "nothing else is left";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// A test-only library, preloaded into brax (LD_PRELOAD), that makes chosen
+// calls to the C library fail. It reads BRAX_FAULTS, a comma-separated list
+// of KIND:ERROR:WHICH, for instance
+//
+//   BRAX_FAULTS=flock:ENOLCK:all,write:ENOSPC:3
+//
+// KIND is one of the kinds below, ERROR an errno name (EIO, ENOSPC, EACCES,
+// EINTR, EAGAIN, ENOLCK, EFBIG, or "short" for a write that takes fewer
+// bytes), WHICH "all" or the number of the call that fails (counted from 1
+// per kind). With BRAX_FAULT_COUNTS=FILE it writes, at exit, how many calls
+// of each kind the process made, one "KIND COUNT" line each.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Kind {
+  kOpen,
+  kRead,
+  kWrite,
+  kLseek,
+  kFstat,
+  kFlock,
+  kFcntlLock,
+  kFtruncate,
+  kFutimens,
+  kRename,
+  kClose,
+  kFsync,
+  kReaddir,
+  kUnlink,
+  kKindCount
+};
+const char* const kKindNames[kKindCount] = {"open",  "read",       "write",     "lseek",    "fstat",
+                                            "flock", "fcntl-lock", "ftruncate", "futimens", "rename",
+                                            "close", "fsync",      "readdir",   "unlink"};
+
+struct Fault {
+  int error;   // 0: none; -1: a short write
+  long which;  // 0: every call
+};
+
+struct Injector {
+  bool ready = false;
+  Fault faults[kKindCount] = {};
+  long counts[kKindCount] = {};
+  const char* countsFile = nullptr;
+} injector;
+
+int errorNamed(const char* name, std::size_t length) {
+  struct Named {
+    const char* name;
+    int error;
+  };
+  static const Named kNames[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EINTR", EINTR},
+                                 {"EAGAIN", EAGAIN}, {"ENOLCK", ENOLCK}, {"EFBIG", EFBIG},   {"EPERM", EPERM},
+                                 {"EROFS", EROFS},   {"short", -1}};
+  for (const Named& named : kNames) {
+    if (std::strlen(named.name) == length && std::strncmp(named.name, name, length) == 0) return named.error;
+  }
+  return 0;
+}
+
+void writeCounts() {
+  FILE* out = std::fopen(injector.countsFile, "w");
+  if (out == nullptr) return;
+  for (int kind = 0; kind < kKindCount; ++kind)
+    std::fprintf(out, "%s %ld\n", kKindNames[kind], injector.counts[kind]);
+  std::fclose(out);
+}
+
+void setUp() {
+  if (injector.ready) return;
+  injector.ready = true;
+  injector.countsFile = std::getenv("BRAX_FAULT_COUNTS");
+  if (injector.countsFile != nullptr) std::atexit(writeCounts);
+  const char* spec = std::getenv("BRAX_FAULTS");
+  while (spec != nullptr && *spec != '\0') {
+    const char* end = std::strchr(spec, ',');
+    if (end == nullptr) end = spec + std::strlen(spec);
+    const char* colon1 =
+        static_cast<const char*>(std::memchr(spec, ':', static_cast<std::size_t>(end - spec)));
+    const char* colon2 = colon1 == nullptr
+                             ? nullptr
+                             : static_cast<const char*>(
+                                   std::memchr(colon1 + 1, ':', static_cast<std::size_t>(end - colon1 - 1)));
+    if (colon2 != nullptr) {
+      for (int kind = 0; kind < kKindCount; ++kind) {
+        std::size_t length = static_cast<std::size_t>(colon1 - spec);
+        if (std::strlen(kKindNames[kind]) == length && std::strncmp(kKindNames[kind], spec, length) == 0) {
+          injector.faults[kind].error = errorNamed(colon1 + 1, static_cast<std::size_t>(colon2 - colon1 - 1));
+          injector.faults[kind].which = std::strncmp(colon2 + 1, "all", 3) == 0 ? 0 : std::atol(colon2 + 1);
+        }
+      }
+    }
+    spec = *end == ',' ? end + 1 : end;
+  }
+}
+
+// Counts the call; the error to fail it with, or 0 to let it through.
+int faultFor(Kind kind) {
+  setUp();
+  long number = ++injector.counts[kind];
+  const Fault& fault = injector.faults[kind];
+  if (fault.error == 0) return 0;
+  return fault.which == 0 || fault.which == number ? fault.error : 0;
+}
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool isLockCommand(int command) {
+  return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+         command == F_OFD_SETLKW || command == F_OFD_GETLK || command == F_SETLEASE;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if (int error = faultFor(kOpen)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if (int error = faultFor(kOpen)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+}
+
+ssize_t read(int descriptor, void* buffer, size_t count) {
+  if (int error = faultFor(kRead)) {
+    errno = error;
+    return -1;
+  }
+  return next<ssize_t (*)(int, void*, size_t)>("read")(descriptor, buffer, count);
+}
+
+ssize_t write(int descriptor, const void* bytes, size_t count) {
+  // Standard output and error stay untouched: the report must get out.
+  int error = descriptor > STDERR_FILENO ? faultFor(kWrite) : 0;
+  if (error == -1 && count > 1)
+    return next<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, bytes, count / 2);
+  if (error > 0) {
+    errno = error;
+    return -1;
+  }
+  return next<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, bytes, count);
+}
+
+off_t lseek(int descriptor, off_t offset, int whence) {
+  if (int error = faultFor(kLseek)) {
+    errno = error;
+    return -1;
+  }
+  return next<off_t (*)(int, off_t, int)>("lseek")(descriptor, offset, whence);
+}
+
+int fstat(int descriptor, struct stat* status) {
+  if (int error = faultFor(kFstat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, struct stat*)>("fstat")(descriptor, status);
+}
+
+int flock(int descriptor, int operation) {
+  if (int error = faultFor(kFlock)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, int)>("flock")(descriptor, operation);
+}
+
+int fcntl(int descriptor, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (isLockCommand(command)) {
+    if (int error = faultFor(kFcntlLock)) {
+      errno = error;
+      return -1;
+    }
+  }
+  return next<int (*)(int, int, ...)>("fcntl")(descriptor, command, argument);
+}
+
+int fcntl64(int descriptor, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (isLockCommand(command)) {
+    if (int error = faultFor(kFcntlLock)) {
+      errno = error;
+      return -1;
+    }
+  }
+  return next<int (*)(int, int, ...)>("fcntl64")(descriptor, command, argument);
+}
+
+int ftruncate(int descriptor, off_t length) {
+  if (int error = faultFor(kFtruncate)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, off_t)>("ftruncate")(descriptor, length);
+}
+
+int futimens(int descriptor, const struct timespec times[2]) {
+  if (int error = faultFor(kFutimens)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, const struct timespec*)>("futimens")(descriptor, times);
+}
+
+int rename(const char* from, const char* to) {
+  if (int error = faultFor(kRename)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int close(int descriptor) {
+  int error = descriptor > STDERR_FILENO ? faultFor(kClose) : 0;
+  int result = next<int (*)(int)>("close")(descriptor);
+  if (error != 0) {
+    errno = error;  // as Linux does: the descriptor is gone all the same
+    return -1;
+  }
+  return result;
+}
+
+int fsync(int descriptor) {
+  if (int error = faultFor(kFsync)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int)>("fsync")(descriptor);
+}
+
+struct dirent* readdir(DIR* directory) {
+  if (int error = faultFor(kReaddir)) {
+    errno = error;
+    return nullptr;
+  }
+  return next<struct dirent* (*)(DIR*)>("readdir")(directory);
+}
+
+int unlink(const char* path) {
+  if (int error = faultFor(kUnlink)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(const char*)>("unlink")(path);
+}
+
+}  // extern "C"
