@@ -1,6 +1,7 @@
 #include "run/messages.h"
 
 #include "base/checks.h"
+#include "base/error_numbers.h"
 #include "convert/text_helpers.h"
 #include "runtime/console.h"
 #include "runtime/file_time.h"
@@ -159,10 +160,12 @@ void openLog(RunLog& log, const BoundedText& name) {
   bind(log.file, name);
   openAppend(log.file);
   std::uint16_t status = ioStatus();
-  if (status != 0 && !name.empty()) {
+  // Only a missing log is created: one that exists but cannot be appended
+  // to is never emptied.
+  if (status == kFileNotFound && !name.empty()) {
     openWrite(log.file);
+    status = ioStatus();
   }
-  status = ioStatus();
   if (status == 0 && !name.empty()) return;
   if (!name.empty()) {
     writeText(consoleOut, "  ! Protokolldatei ");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "runtime/console_platform.h"
+#include "runtime/descriptor_posix.h"
 
 namespace brax::os {
 namespace {
@@ -18,7 +19,8 @@ ConsoleDevice terminalDevice(int fd) {
   device.kind = ConsoleKind::terminal;
   device.handle = fd;
   winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+  if (uninterrupted([&] { return ioctl(fd, TIOCGWINSZ, &size); }) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0) {
     device.width = size.ws_col;
     device.height = size.ws_row;
   }
@@ -27,7 +29,7 @@ ConsoleDevice terminalDevice(int fd) {
 
 // Standard output is usable when it is open for writing.
 bool standardOutputWritable() {
-  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  int flags = uninterrupted([] { return fcntl(STDOUT_FILENO, F_GETFL); });
   if (flags < 0) return false;
   int access = flags & O_ACCMODE;
   return access == O_WRONLY || access == O_RDWR;

@@ -1,9 +1,42 @@
-// Opening a descriptor the way every file of the program is opened on POSIX.
+// Calls of the file seam on POSIX as the program makes them: opened the
+// same way, and never undone by a signal that interrupts them.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
+#include <cerrno>
+
 namespace brax::os {
+
+// Calls `call` again while it fails with EINTR: a signal that arrives in the
+// middle of a call changes nothing.
+template <typename Call>
+auto uninterrupted(Call call) -> decltype(call()) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+// The next entry of a listing, read again when a signal interrupted it;
+// null at its end or on an error.
+inline const dirent* nextEntry(DIR* listing) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry != nullptr || errno != EINTR) return entry;
+  }
+}
+
+// opendir(3), retried on EINTR.
+inline DIR* openListing(const char* path) {
+  for (;;) {
+    DIR* listing = ::opendir(path);
+    if (listing != nullptr || errno != EINTR) return listing;
+  }
+}
 
 // open(2), retried on EINTR. A process started with a standard stream
 // closed gets that number back; since the standard descriptors are never

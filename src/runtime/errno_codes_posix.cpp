@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/error_numbers.h"
+#include "runtime/descriptor_posix.h"
 #include "runtime/path_resolution_posix.h"
 
 namespace brax::os {
@@ -20,7 +21,7 @@ bool parentDirectoryExists(const char* path) {
   std::memcpy(parent, path, length);
   parent[length] = '\0';
   struct stat status;
-  return ::stat(parent, &status) == 0 && S_ISDIR(status.st_mode);
+  return uninterrupted([&] { return ::stat(parent, &status); }) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/error_numbers.h"
+#include "runtime/descriptor_posix.h"
 #include "runtime/errno_codes_posix.h"
 
 namespace brax::os {
@@ -70,8 +71,8 @@ std::uint16_t holdExclusively(int descriptor, bool forWriting) {
   // conversion's own check remains: an input that changed while it was
   // read is not taken as converted.
   if (!forWriting) {
-    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
-      ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    if (uninterrupted([&] { return ::fcntl(descriptor, F_SETLEASE, F_RDLCK); }) == 0) {
+      uninterrupted([&] { return ::fcntl(descriptor, F_SETLEASE, F_UNLCK); });
     } else if (errno == EAGAIN) {
       return kAccessDenied;
     }

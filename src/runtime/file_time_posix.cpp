@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "runtime/descriptor_posix.h"
 #include "runtime/file_time_platform.h"
 
 namespace brax {
@@ -32,7 +33,7 @@ bool offsetNow(std::int64_t* offset) {
 // times belong to the whole system (touching /dev/null would change it for
 // every user), and Windows refuses them too.
 bool isRegularFile(int descriptor, struct stat* status) {
-  return fstat(descriptor, status) == 0 && S_ISREG(status->st_mode);
+  return os::uninterrupted([&] { return fstat(descriptor, status); }) == 0 && S_ISREG(status->st_mode);
 }
 
 // UTC seconds a little beyond 1980-2107 on either side, wider than any zone
@@ -66,7 +67,7 @@ void os::setFileDosTime(Handle handle, DosFileTime time) {
   std::timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays as it is
   times[1].tv_sec = static_cast<std::time_t>(secondsAsUtc(local) - offset);
-  futimens(static_cast<int>(handle), times);
+  uninterrupted([&] { return futimens(static_cast<int>(handle), times); });
 }
 
 void os::readLocalClock(LocalDate* date, LocalTime* time) {

@@ -63,11 +63,11 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   int descriptor = openDescriptor(path, flags, 0666);
   if (descriptor < 0) return codeFromErrno(errno, path);
 
-  int status = ::fcntl(descriptor, F_GETFL);
-  if (status != -1) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
+  int status = uninterrupted([&] { return ::fcntl(descriptor, F_GETFL); });
+  if (status != -1) uninterrupted([&] { return ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK); });
 
   struct stat info;
-  if (::fstat(descriptor, &info) != 0) {
+  if (uninterrupted([&] { return ::fstat(descriptor, &info); }) != 0) {
     std::uint16_t code = codeFromErrno(errno);
     discard(descriptor);
     return code;
@@ -81,13 +81,9 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
     // "create" empty it, so a file in use is never emptied.
     std::uint16_t code = holdExclusively(descriptor, mode != OpenMode::read);
     if (code == 0 && mode == OpenMode::createWrite) {
-      int emptied;
-      do {
-        emptied = ::ftruncate(descriptor, 0);
-      } while (emptied != 0 && errno == EINTR);
-      if (emptied != 0) code = codeFromErrno(errno);
+      if (uninterrupted([&] { return ::ftruncate(descriptor, 0); }) != 0) code = codeFromErrno(errno);
     } else if (code == 0 && mode == OpenMode::appendWrite) {
-      if (::lseek(descriptor, 0, SEEK_END) < 0) code = codeFromErrno(errno);
+      if (uninterrupted([&] { return ::lseek(descriptor, 0, SEEK_END); }) < 0) code = codeFromErrno(errno);
     }
     if (code != 0) {
       discard(descriptor);
@@ -124,7 +120,8 @@ std::uint16_t writeFile(Handle handle, const void* bytes, std::int32_t count, st
 
 std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std::int64_t* position) {
   int whence = from == SeekFrom::begin ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
-  off_t moved = ::lseek(descriptorOf(handle), static_cast<off_t>(distance), whence);
+  off_t moved =
+      uninterrupted([&] { return ::lseek(descriptorOf(handle), static_cast<off_t>(distance), whence); });
   if (moved < 0) {
     *position = 0;
     return codeFromErrno(errno);
@@ -135,7 +132,7 @@ std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std:
 
 FileType fileType(Handle handle) {
   struct stat info;
-  if (::fstat(descriptorOf(handle), &info) != 0) return FileType::unknown;
+  if (uninterrupted([&] { return ::fstat(descriptorOf(handle), &info); }) != 0) return FileType::unknown;
   if (S_ISREG(info.st_mode)) return FileType::disk;
   if (S_ISCHR(info.st_mode)) return FileType::character;
   if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FileType::pipe;
@@ -164,7 +161,7 @@ void discardPendingReplacements() { dropAllReplacements(); }
 
 bool fileStamp(Handle handle, FileStamp* stamp) {
   struct stat info;
-  if (::fstat(descriptorOf(handle), &info) != 0) return false;
+  if (uninterrupted([&] { return ::fstat(descriptorOf(handle), &info); }) != 0) return false;
   stamp->size = static_cast<std::int64_t>(info.st_size);
   stamp->modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
   return true;
@@ -186,9 +183,9 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const char* nam
                             void* context) {
   char path[kResolvedNameCapacity];
   resolveName(directory, path, sizeof path);
-  DIR* listing = ::opendir(path);
+  DIR* listing = openListing(path);
   if (listing == nullptr) return codeFromErrno(errno, path);
-  while (const dirent* entry = ::readdir(listing)) {
+  while (const dirent* entry = nextEntry(listing)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     visit(name, context);

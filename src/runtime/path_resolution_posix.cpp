@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "runtime/descriptor_posix.h"
 
 namespace brax::os {
 
@@ -14,17 +15,17 @@ namespace {
 
 bool present(const char* path) {
   struct stat status;
-  return ::lstat(path, &status) == 0;
+  return uninterrupted([&] { return ::lstat(path, &status); }) == 0;
 }
 
 // Looks for `component` (length bytes) in `directory` case-blind. The exact
 // spelling wins; otherwise the match that sorts first byte by byte. The
 // match, which has the same length, goes to `match`.
 bool findCaseBlind(const char* directory, const char* component, std::size_t length, char* match) {
-  DIR* listing = ::opendir(directory);
+  DIR* listing = openListing(directory);
   if (listing == nullptr) return false;
   bool found = false;
-  while (const dirent* entry = ::readdir(listing)) {
+  while (const dirent* entry = nextEntry(listing)) {
     const char* entryName = entry->d_name;
     if (std::strlen(entryName) != length || !equalCaseBlind(entryName, component, length)) continue;
     if (std::memcmp(entryName, component, length) == 0) {
@@ -58,7 +59,7 @@ void resolveName(const char* name, char* resolved, std::size_t capacity) {
   // The common case costs one lstat: the name exists as written, or fails
   // for a reason other than a missing component.
   struct stat status;
-  if (::lstat(resolved, &status) == 0 || errno != ENOENT) return;
+  if (uninterrupted([&] { return ::lstat(resolved, &status); }) == 0 || errno != ENOENT) return;
 
   // Components are replaced in place: a case-blind match has the same length.
   char directory[kResolvedNameCapacity];

@@ -65,7 +65,7 @@ std::uint16_t openReplacement(const char* path, int* descriptor, bool* inPlace) 
   }
   std::size_t length = std::strlen(path);
   struct stat old {};
-  bool oldExists = ::lstat(path, &old) == 0;
+  bool oldExists = uninterrupted([&] { return ::lstat(path, &old); }) == 0;
   if (slot == nullptr || length >= sizeof slot->path ||
       (oldExists && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) || (!oldExists && errno != ENOENT)) {
     *inPlace = true;
@@ -103,7 +103,7 @@ std::uint16_t openReplacement(const char* path, int* descriptor, bool* inPlace) 
     return codeFromErrno(error, slot->newPath);
   }
   std::uint16_t code = holdExclusively(created, true);
-  if (code == 0 && ::ftruncate(created, 0) != 0) code = codeFromErrno(errno);
+  if (code == 0 && uninterrupted([&] { return ::ftruncate(created, 0); }) != 0) code = codeFromErrno(errno);
   if (code != 0) {
     ::close(created);
     if (oldFile >= 0) ::close(oldFile);
@@ -112,9 +112,8 @@ std::uint16_t openReplacement(const char* path, int* descriptor, bool* inPlace) 
   if (oldExists) {
     // Owner and group only where we may set them (otherwise the new list
     // is ours); the bits after them, as a change of owner clears set-id bits.
-    int owned = ::fchown(created, old.st_uid, old.st_gid);
-    (void)owned;
-    ::fchmod(created, old.st_mode & 07777);
+    uninterrupted([&] { return ::fchown(created, old.st_uid, old.st_gid); });
+    uninterrupted([&] { return ::fchmod(created, old.st_mode & 07777); });
   }
   slot->descriptor = created;
   slot->oldFile = oldFile;
@@ -130,9 +129,12 @@ std::uint16_t finishReplacement(int descriptor) {
   // On disk before it is named: after a crash the name holds the old list
   // or the new one, whole.
   std::uint16_t code = 0;
-  if (::fsync(slot->descriptor) != 0 && errno != EINVAL) code = codeFromErrno(errno);
-  if (code == 0 && ::rename(slot->newPath, slot->path) != 0) code = codeFromErrno(errno, slot->path);
-  if (code != 0) ::unlink(slot->newPath);
+  if (uninterrupted([&] { return ::fsync(slot->descriptor); }) != 0 && errno != EINVAL)
+    code = codeFromErrno(errno);
+  if (code == 0 && uninterrupted([&] { return ::rename(slot->newPath, slot->path); }) != 0) {
+    code = codeFromErrno(errno, slot->path);
+  }
+  if (code != 0) uninterrupted([&] { return ::unlink(slot->newPath); });
   release(*slot);
   return code;
 }
@@ -140,7 +142,7 @@ std::uint16_t finishReplacement(int descriptor) {
 void dropReplacement(int descriptor) {
   Replacement* slot = slotOf(descriptor);
   if (slot == nullptr) return;
-  ::unlink(slot->newPath);
+  uninterrupted([&] { return ::unlink(slot->newPath); });
   release(*slot);
 }
 

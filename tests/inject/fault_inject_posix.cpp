@@ -8,7 +8,8 @@
 // EINTR, EAGAIN, ENOLCK, EFBIG, or "short" for a write that takes fewer
 // bytes), WHICH "all" or the number of the call that fails (counted from 1
 // per kind). With BRAX_FAULT_COUNTS=FILE it writes, at exit, how many calls
-// of each kind the process made, one "KIND COUNT" line each.
+// of each kind the process made, one "KIND COUNT" line each (brax ends with
+// _exit, which runs no exit handlers, so _exit itself is caught too).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -72,6 +73,7 @@ int errorNamed(const char* name, std::size_t length) {
 }
 
 void writeCounts() {
+  if (injector.countsFile == nullptr) return;
   FILE* out = std::fopen(injector.countsFile, "w");
   if (out == nullptr) return;
   for (int kind = 0; kind < kKindCount; ++kind)
@@ -83,7 +85,6 @@ void setUp() {
   if (injector.ready) return;
   injector.ready = true;
   injector.countsFile = std::getenv("BRAX_FAULT_COUNTS");
-  if (injector.countsFile != nullptr) std::atexit(writeCounts);
   const char* spec = std::getenv("BRAX_FAULTS");
   while (spec != nullptr && *spec != '\0') {
     const char* end = std::strchr(spec, ',');
@@ -280,6 +281,12 @@ struct dirent* readdir(DIR* directory) {
     return nullptr;
   }
   return next<struct dirent* (*)(DIR*)>("readdir")(directory);
+}
+
+void _exit(int status) {
+  writeCounts();
+  next<void (*)(int)>("_exit")(status);
+  __builtin_unreachable();
 }
 
 int unlink(const char* path) {
