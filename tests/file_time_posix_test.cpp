@@ -268,17 +268,6 @@ TEST(ProgramPath, IsTheFullPathOfTheRunningExecutable) {
   EXPECT_EQ(path.substr(path.size() - name.size()), name);
 }
 
-TEST(ProgramPath, LinkTargetIsCutAt255Bytes) {
-  ScratchFolder dir("link");
-  const std::string link = dir / "exe";
-  std::string target = "/";
-  for (int i = 0; target.size() < 300; ++i) target += "dir" + std::to_string(i) + "/";
-  target += "brax";
-  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-  EXPECT_EQ(std::string(linkTarget(link.c_str()).view()), target.substr(0, 255));
-  EXPECT_TRUE(linkTarget((dir / "missing").c_str()).empty());
-}
-
 // --- splitPath ------------------------------------------------------------------
 
 TEST(SplitPath, PosixHasNoDriveLettersAndAFullPathFitsIn255Bytes) {

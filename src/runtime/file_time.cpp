@@ -37,7 +37,13 @@ LocalTime currentTime() {
   return time;
 }
 
-void captureProgramPath() { programPathState.path = os::executablePath(); }
+// A cut path would name another folder (or, cut inside a folder's name, its
+// parent) and find some other system's BRAX.CFG: it is not kept.
+void captureProgramPath() {
+  BoundedText path;
+  if (!os::executablePath(&path)) path.clear();
+  programPathState.path = path;
+}
 
 BoundedText programPath() { return programPathState.path; }
 

@@ -19,8 +19,10 @@ void setFileDosTime(Handle handle, DosFileTime time);
 // One reading of the local clock.
 void readLocalClock(LocalDate* date, LocalTime* time);
 
-// The executable's full path, cut at 255 bytes; empty when unknown.
-BoundedText executablePath();
+// The running program's full path into `path`; empty when unknown. False
+// when it is longer than 255 bytes: `path` then holds a cut path, which must
+// not be used.
+bool executablePath(BoundedText* path);
 
 // Whether names start with a drive ("C:").
 bool pathsHaveDrives();

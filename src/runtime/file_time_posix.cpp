@@ -1,4 +1,4 @@
-// File times, the clock and the program path on POSIX.
+// File times and the clock on POSIX (the program path: program_path_posix.cpp).
 //
 // File times use the local offset in force now (tm_gmtoff of the present
 // moment), applied alike to every time whatever its season: UTC + offset,
@@ -89,16 +89,6 @@ std::int64_t secondsAsUtc(const CivilTime& fields) {
   broken.tm_sec = fields.second;
   return timegm(&broken);
 }
-
-BoundedText linkTarget(const char* link) {
-  char bytes[BoundedText::kCapacity];
-  ssize_t count = readlink(link, bytes, sizeof bytes);  // a longer target comes back cut
-  BoundedText target;
-  if (count > 0) target.assign(bytes, static_cast<std::size_t>(count));
-  return target;
-}
-
-BoundedText os::executablePath() { return linkTarget("/proc/self/exe"); }
 
 // ':' is an ordinary byte in POSIX names; there are no drive letters.
 bool os::pathsHaveDrives() { return false; }

@@ -8,10 +8,6 @@
 
 namespace brax {
 
-// The target of a symbolic link cut at 255 bytes; empty when it cannot be
-// read. The program path comes from /proc/self/exe through it.
-BoundedText linkTarget(const char* link);
-
 // Seconds since 1970 of the fields read as UTC (no zone applied).
 std::int64_t secondsAsUtc(const CivilTime& fields);
 

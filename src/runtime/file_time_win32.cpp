@@ -55,7 +55,8 @@ void readLocalClock(LocalDate* date, LocalTime* time) {
   *time = {now.wHour, now.wMinute, now.wSecond, static_cast<std::uint16_t>(now.wMilliseconds / 10)};
 }
 
-BoundedText executablePath() {
+bool executablePath(BoundedText* path) {
+  path->clear();
   // A command line of nothing but blanks and control bytes gives no path.
   const char* commandLine = GetCommandLineA();
   bool hasWord = false;
@@ -65,11 +66,14 @@ BoundedText executablePath() {
       break;
     }
   }
-  if (!hasWord) return BoundedText();
-  char path[BoundedText::kCapacity + 1];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);  // a longer path comes back cut
-  if (length > BoundedText::kCapacity) length = BoundedText::kCapacity;
-  return BoundedText(std::string_view(path, length));
+  if (!hasWord) return true;
+  char bytes[BoundedText::kCapacity + 1];
+  DWORD length = GetModuleFileNameA(nullptr, bytes, sizeof bytes);
+  // A path that does not fit comes back cut, with the buffer's full size as
+  // its length (255 bytes and the NUL fit).
+  if (length >= sizeof bytes) return false;
+  path->assign(bytes, length);
+  return true;
 }
 
 bool pathsHaveDrives() { return true; }

@@ -1,0 +1,76 @@
+# Installing brax (cmake --install) and its packages (cpack): a .deb and a
+# .tar.gz on Linux, a .zip from the Windows build.
+#
+# Linux, GNU layout:  bin/brax, share/man/man1/brax.1, share/doc/brax/ with
+#                     the README, copyright, changelog and examples/ (a
+#                     commented BRAX.CFG, a sample 3D list, a crontab line, a
+#                     systemd service and timer).
+# Windows, one folder: BRAX.EXE with BRAX.CFG beside it, since brax reads its
+#                     configuration from its own folder; README.TXT; the
+#                     sample list. Text files with CR LF line ends.
+include(GNUInstallDirs)
+
+set(BRAX_PACKAGE_VERSION 0.16)
+set(BRAX_PACKAGE_CONTACT "brax developers <brax@example.org>" CACHE STRING
+  "Maintainer named in the packages")
+set(BRAX_EXAMPLES ${PROJECT_SOURCE_DIR}/examples)
+set(BRAX_DOCS ${PROJECT_SOURCE_DIR}/docs)
+
+if(WIN32)
+  # Windows readers expect CR LF; Notepad before Windows 10 shows LF files as
+  # one line.
+  set(BRAX_CRLF_DIR ${PROJECT_BINARY_DIR}/crlf)
+  configure_file(${BRAX_EXAMPLES}/BRAX.CFG ${BRAX_CRLF_DIR}/BRAX.CFG @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${BRAX_DOCS}/README-windows.txt ${BRAX_CRLF_DIR}/README.TXT @ONLY NEWLINE_STYLE CRLF)
+  install(PROGRAMS $<TARGET_FILE:brax> DESTINATION . RENAME BRAX.EXE)
+  install(FILES ${BRAX_CRLF_DIR}/BRAX.CFG ${BRAX_CRLF_DIR}/README.TXT ${BRAX_EXAMPLES}/pnt24.360
+    DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  install(TARGETS brax RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${BRAX_DOCS}/brax.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${BRAX_DOCS}/copyright ${BRAX_DOCS}/changelog
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${BRAX_EXAMPLES}/BRAX.CFG ${BRAX_EXAMPLES}/pnt24.360
+    ${BRAX_DOCS}/examples/brax.crontab ${BRAX_DOCS}/examples/brax.service ${BRAX_DOCS}/examples/brax.timer
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  set(CPACK_GENERATOR "DEB;TGZ")
+endif()
+
+set(CPACK_PACKAGE_NAME brax)
+set(CPACK_PACKAGE_VERSION ${BRAX_PACKAGE_VERSION})
+set(CPACK_PACKAGE_VENDOR "brax developers")
+set(CPACK_PACKAGE_CONTACT ${BRAX_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert FidoNet point lists from the 3D form to the 4D form")
+set(CPACK_PACKAGE_DESCRIPTION
+  "brax converts up to nine FidoNet point lists from the 3D form (points
+listed as a fake net under a Host record) to the 4D form (a Boss record
+naming the boss node, the points following it). It runs unattended from
+cron or a systemd timer and reads its settings from BRAX.CFG in the folder
+it was started from, so one installed brax serves several systems through
+symbolic links.")
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
+if(WIN32)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-win64)
+endif()
+# Debian wants stripped binaries; the fault report's routine names survive in
+# the dynamic symbol table (-rdynamic). BRAX.EXE keeps its line tables, which
+# the MinGW addr2line needs to name anything.
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
+endif()
+# The sources, build trees and scratch runs never go into a package.
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build.*/" "/demo-run/")
+
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+# Debian wants the manual page and the changelog compressed (gzip -9n); done
+# in the staging folder, so cmake --install keeps them plain.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging-compress.cmake)
+
+include(CPack)

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the Linux tests need, only when something is missing: the
+# build tools, GoogleTest, tmux (the terminal tests), setsid, addr2line (the
+# fault report test) and mandoc (the manual page check). Run as root.
+set -euo pipefail
+bash "$(dirname "$0")/install-build-deps.sh"
+missing=()
+[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+command -v tmux >/dev/null || missing+=(tmux)
+command -v setsid >/dev/null || missing+=(util-linux)
+command -v addr2line >/dev/null || missing+=(binutils)
+command -v mandoc >/dev/null || missing+=(mandoc)
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

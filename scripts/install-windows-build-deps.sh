@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what cross-building brax.exe needs, only when something is
+# missing: CMake, make and the MinGW-w64 compiler (posix threads) with its
+# binutils. Run as root.
+set -euo pipefail
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v make >/dev/null || missing+=(make)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+command -v x86_64-w64-mingw32-addr2line >/dev/null || missing+=(binutils-mingw-w64-x86-64)
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

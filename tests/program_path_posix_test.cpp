@@ -1,0 +1,81 @@
+// The program path on Linux: the path brax was started by, made absolute
+// without resolving links, and link targets read whole.
+#include "runtime/program_path_posix.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/scratch_folder.h"
+
+using namespace brax;
+
+namespace {
+
+using testsupport::ScratchFolder;
+
+TEST(AbsolutePath, JoinsWithTheWorkingDirectoryAndDropsDotSegments) {
+  struct Case {
+    const char* label;
+    const char* name;
+    const char* workingDir;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"dot slash", "./brax", "/srv/fido", "/srv/fido/brax"},
+      {"plain relative", "bin/brax", "/srv/fido", "/srv/fido/bin/brax"},
+      {"parent kept for the kernel", "../x/brax", "/srv/fido", "/srv/fido/../x/brax"},
+      {"absolute ignores the folder", "/usr/bin/brax", "/srv/fido", "/usr/bin/brax"},
+      {"doubled slashes and dots", "/srv//fido/./brax", "/", "/srv/fido/brax"},
+      {"working dir with trailing slash", "./brax", "/srv/fido/", "/srv/fido/brax"},
+      {"from the root", "./brax", "/", "/brax"},
+      {"colon and backslash are bytes", "./a:b\\c", "/x", "/x/a:b\\c"},
+  };
+  for (const Case& c : cases) {
+    LongPath path;
+    ASSERT_TRUE(absolutePath(c.name, c.workingDir, &path)) << c.label;
+    EXPECT_EQ(path.view(), c.expected) << c.label;
+    EXPECT_EQ(path.bytes[path.length], '\0') << c.label;
+  }
+}
+
+TEST(AbsolutePath, FailsRatherThanCutWhenTheResultIsLongerThanAnyPath) {
+  std::string folder = "/";
+  while (folder.size() < LongPath::kCapacity - 10) folder += "abcdefghi/";
+  LongPath path;
+  // The joined path would need the closing NUL beyond the last byte.
+  EXPECT_FALSE(absolutePath("./brax-name-too-long", folder, &path));
+  EXPECT_EQ(path.length, 0u);
+  std::string fits(LongPath::kCapacity - 1, 'a');
+  fits.front() = '/';
+  ASSERT_TRUE(absolutePath(fits, "", &path));
+  EXPECT_EQ(path.length, LongPath::kCapacity - 1);
+  EXPECT_FALSE(absolutePath(fits + "b", "", &path));
+}
+
+TEST(LinkTarget, IsReadWholeBeyond255BytesAndFailsForNoLink) {
+  ScratchFolder dir("link");
+  const std::string link = dir / "exe";
+  std::string target = "/";
+  for (int i = 0; target.size() < 300; ++i) target += "dir" + std::to_string(i) + "/";
+  target += "brax";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  LongPath read;
+  ASSERT_TRUE(linkTarget(link.c_str(), &read));
+  EXPECT_EQ(read.view(), target);
+  EXPECT_FALSE(linkTarget((dir / "missing").c_str(), &read));
+  EXPECT_EQ(read.length, 0u);
+  EXPECT_FALSE(linkTarget(dir.path().c_str(), &read));  // a folder is no link
+}
+
+TEST(StartedProgramPath, NamesTheRunningTestProgram) {
+  LongPath path;
+  ASSERT_TRUE(startedProgramPath(&path));
+  ASSERT_EQ(path.bytes[0], '/');
+  const std::string name = "/brax_tests";
+  ASSERT_GE(path.length, name.size());
+  EXPECT_EQ(path.view().substr(path.length - name.size()), name);
+}
+
+}  // namespace
