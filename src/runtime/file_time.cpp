@@ -9,6 +9,7 @@ namespace {
 
 struct ProgramPathState {
   BoundedText path;
+  bool usable = true;
 } programPathState;
 
 }  // namespace
@@ -41,11 +42,14 @@ LocalTime currentTime() {
 // parent) and find some other system's BRAX.CFG: it is not kept.
 void captureProgramPath() {
   BoundedText path;
-  if (!os::executablePath(&path)) path.clear();
+  programPathState.usable = os::executablePath(&path);
+  if (!programPathState.usable) path.clear();
   programPathState.path = path;
 }
 
 BoundedText programPath() { return programPathState.path; }
+
+bool programPathUsable() { return programPathState.usable; }
 
 SplitPath splitPathWith(const BoundedText& path, bool driveRule) {
   char copy[BoundedText::kCapacity];

@@ -27,6 +27,9 @@ LocalTime currentTime();
 // Asked of the platform once at start-up; programPath() returns it after.
 void captureProgramPath();
 BoundedText programPath();
+// False when the platform could not give the whole path (it was longer
+// than 255 bytes): nothing is to be looked for beside it.
+bool programPathUsable();
 
 struct SplitPath {
   BoundedText directory;  // ends with the last backslash
