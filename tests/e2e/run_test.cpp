@@ -172,6 +172,53 @@ TEST_F(RunTest, ConfigurationWithJunkStillRuns) {
   EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
 }
 
+// A line longer than 255 bytes is cut where it is read; here the cut name
+// would be that of another file, which must never be emptied.
+TEST_F(RunTest, ACutValueIsNotUsed) {
+  const std::string folder(233, 'd');
+  std::filesystem::create_directory(path(folder));
+  const std::string keep = folder + "/keep.txt";
+  const std::string longName = keep + ".4d";  // cut after "keep.txt"
+  struct Case {
+    const char* label;
+    std::string config;
+    const char* message;  // null: slot 1 is not run at all
+  };
+  const Case cases[] = {
+      {"output", "NODELIST4D_1 " + longName + "\nNODELIST3D_1 in.lst\n",
+       "  ! Datei #1  kann nicht erzeugt werden."},
+      {"log", "LOGFILE " + std::string(5, ' ') + longName + "\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n",
+       "  * Datei #1 IN.LST zu"},
+      // A slot without an input is no slot: it is left out without a word.
+      {"input", "NODELIST3D_1 " + longName + "\nNODELIST4D_1 out.lst\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.config.find('\n'), 258u) << c.label;  // the first line, cut after 255 bytes
+    config(c.config);
+    writeWholeFile(path("in.lst"), kList3d);
+    writeWholeFile(path(keep), "keep me\r\n");
+    RunResult result = run();
+    EXPECT_EQ(result.status, 0) << c.label;
+    if (c.message != nullptr) {
+      EXPECT_NE(result.out.find(c.message), std::string::npos) << c.label << "\n" << result.out;
+    } else {
+      EXPECT_EQ(result.out.find("Datei #1"), std::string::npos) << c.label << "\n" << result.out;
+      EXPECT_FALSE(std::filesystem::exists(path("OUT.LST"))) << c.label;
+    }
+    EXPECT_EQ(readWholeFile(path(keep)), "keep me\r\n") << c.label;
+    std::filesystem::remove(path("OUT.LST"));
+  }
+}
+
+// Editors on Windows begin a UTF-8 file with a byte order mark.
+TEST_F(RunTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
+  config("\xEF\xBB\xBFNODELIST3D_1 in.lst\r\nNODELIST4D_1 out.lst\r\n");
+  writeWholeFile(path("in.lst"), kList3d);
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments) << result.out;
+}
+
 TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
