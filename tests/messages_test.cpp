@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/file_time.h"
 
 using namespace brax;
 
@@ -15,6 +16,53 @@ TEST(Messages, LogStampFormat) {
   for (std::uint16_t month = 1; month <= 12; ++month) {
     EXPECT_EQ(logStamp({2024, month, 1, 0}, {0, 0, 0, 0}).part(5, 3).view(), months[month - 1]);
   }
+}
+
+namespace {
+
+// A clock that moves on by `tick` hundredths at every reading, from a
+// start before midnight of 31 March to 1 April.
+struct SteppedClock {
+  std::int64_t now;  // hundredths since 31 March 00:00:00.00
+  std::int64_t tick;
+} stepped;
+
+constexpr std::int64_t kDay = 24 * 60 * 60 * 100;
+
+std::int64_t readStepped() {
+  std::int64_t now = stepped.now;
+  stepped.now += stepped.tick;
+  return now;
+}
+
+LocalDate steppedDate() {
+  return readStepped() < kDay ? LocalDate{2024, 3, 31, 0} : LocalDate{2024, 4, 1, 1};
+}
+
+LocalTime steppedTime() {
+  std::int64_t ofDay = readStepped() % kDay;
+  return {static_cast<std::uint16_t>(ofDay / 360000), static_cast<std::uint16_t>(ofDay / 6000 % 60),
+          static_cast<std::uint16_t>(ofDay / 100 % 60), static_cast<std::uint16_t>(ofDay % 100)};
+}
+
+}  // namespace
+
+// Wherever midnight falls among the readings, the stamp names a moment
+// that was: the last second of 31 March or the first of 1 April, never
+// 1 April 23:59:59 nor 31 March 00:00:00.
+TEST(Messages, LogStampAtMidnightNamesOneDay) {
+  setLogClock({steppedDate, steppedTime});
+  for (std::int64_t tick : {1, 2, 3, 7}) {
+    for (std::int64_t before = 1; before <= 4 * tick; ++before) {
+      stepped = {kDay - before, tick};
+      std::string stamp(logStampNow().view());
+      EXPECT_TRUE(stamp == " 31 Mar 23:59:59 BRAX " || stamp == " 01 Apr 00:00:00 BRAX ")
+          << stamp << " tick " << tick << " before " << before;
+    }
+  }
+  stepped = {kDay / 2, 1};
+  EXPECT_EQ(logStampNow().view(), " 31 Mar 12:00:00 BRAX ");
+  setLogClock({currentDate, currentTime});
 }
 
 // Readings in the same step, neither on a rounding point, must show the

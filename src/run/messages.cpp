@@ -39,9 +39,15 @@ void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::strin
   writeText(file, tail);
 }
 
+LogClock logClock = {currentDate, currentTime};
+
+bool sameDay(const LocalDate& a, const LocalDate& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
 void writeLogEntry(RunLog& log, char marker) {
   writeChar(log.file, marker);
-  writeText(log.file, logStamp(currentDate(), currentTime()));
+  writeText(log.file, logStampNow());
 }
 
 }  // namespace
@@ -153,6 +159,22 @@ BoundedText logStamp(const LocalDate& date, const LocalTime& time) {
   stamp.append(zeroPad(time.second, 2));
   stamp.append(" BRAX ");
   return stamp;
+}
+
+void setLogClock(const LogClock& clock) { logClock = clock; }
+
+BoundedText logStampNow() {
+  // Date and time are two readings of the clock. When midnight passes
+  // between them, the time is read again: it then belongs to the new date
+  // too, and the stamp is never a day ahead or behind.
+  LocalDate date = logClock.date();
+  LocalTime time = logClock.time();
+  LocalDate after = logClock.date();
+  if (!sameDay(date, after)) {
+    date = after;
+    time = logClock.time();
+  }
+  return logStamp(date, time);
 }
 
 void openLog(RunLog& log, const BoundedText& name) {
