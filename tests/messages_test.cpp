@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/console.h"
 #include "runtime/file_time.h"
@@ -133,6 +134,47 @@ TEST(Messages, ProgressLineWiderThanTheWindowMovesDownEachTime) {
   }
   EXPECT_EQ(screenRowText(3), "  * Datei #1 N zu  50.0% bearb");
   EXPECT_EQ(screenRowText(4), "eitet.");
+}
+
+// Leaving out a rewrite is right only where it cannot change the screen:
+// whatever is left out, the screen, the rows scrolled away and the cursor
+// are those of writing every line and moving back onto it.
+TEST(Messages, ProgressLinesLeftOutChangeNothingOnScreen) {
+  struct Case {
+    const char* label;
+    int width;
+    int height;
+    int startRow;
+    std::vector<std::int32_t> bytesRead;  // of 200
+  };
+  const Case cases[] = {
+      {"fits, middle of the window", 80, 25, 5, {10, 10, 10, 11, 199, 199}},
+      {"fits, from the bottom row", 80, 4, 4, {10, 10, 10, 100, 100}},
+      {"wider than the window, from the top", 30, 6, 1, {100, 100, 100, 100, 100, 100, 100, 100}},
+      {"wider than the window, on the bottom row", 30, 4, 3, {100, 100, 100, 100, 100, 101, 101}},
+      {"as wide as the window", 37, 5, 1, {100, 100, 100, 100, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    consoleOfSize(c.width, c.height);
+    moveCursor(1, c.startRow);
+    ScreenModel expected;
+    initScreen(expected, c.width, c.height, 1, c.startRow);
+    startProgressLine();
+    for (std::int32_t read : c.bytesRead) {
+      writeProgressLine(1, "N", read, 200);
+      std::string figure(realText(progressPercent(read, 200), 1).view());
+      std::string line =
+          "  * Datei #1 N zu " + std::string(5 - figure.size(), ' ') + figure + "% bearbeitet.\r\n";
+      writeScreenBytes(expected, reinterpret_cast<const unsigned char*>(line.data()),
+                       static_cast<std::int32_t>(line.size()));
+      moveScreenCursor(expected, 1, expected.row - 1);
+    }
+    const ScreenModel& screen = consoleScreen();
+    EXPECT_EQ(screen.scrollCount, expected.scrollCount) << c.label;
+    EXPECT_EQ(screen.cells, expected.cells) << c.label;
+    EXPECT_EQ(cursorColumn(), expected.column) << c.label;
+    EXPECT_EQ(cursorRow(), expected.row) << c.label;
+  }
 }
 
 }  // namespace

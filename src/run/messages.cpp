@@ -103,11 +103,13 @@ ProgressStep progressStep(std::int32_t bytesRead, std::int32_t inputSize) {
 namespace {
 
 // The progress line last written for the current list, and whether writing
-// it left the cursor where it started: then writing the same figure again
-// would put the same bytes into the same cells and leave the cursor where it
-// is, so it can be left out. A line as wide as the window moves down with
-// every rewrite and is never left out. Between two rounding points the
-// figure stays the same, so most lines need not even compute it.
+// it left the cursor where it started without scrolling the window: then
+// writing the same figure again would put the same bytes into the same
+// cells and leave the cursor where it is, so it can be left out. A line as
+// wide as the window moves down with every rewrite, and a wider one on the
+// bottom row scrolls at every rewrite (each leaves a row behind): neither
+// is ever left out. Between two rounding points the figure stays the same,
+// so most lines need not even compute it.
 struct LastProgress {
   BoundedText figure;
   ProgressStep step;
@@ -131,6 +133,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
     lastProgress.step = step;
     return;
   }
+  std::uint64_t scrolls = consoleScrolls();
   writeText(consoleOut, "  * ");
   writeSlotText(consoleOut, slot, input, " zu ");
   writeText(consoleOut, figure, 5);  // the figure as writeReal with width 5 gives it
@@ -143,7 +146,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   lastProgress.step = step;
   lastProgress.column = column;
   lastProgress.row = row;
-  lastProgress.inPlace = cursorColumn() == column && cursorRow() == row;
+  lastProgress.inPlace = cursorColumn() == column && cursorRow() == row && consoleScrolls() == scrolls;
 }
 
 void writeEndText() { consoleLine("  > Programm beendet."); }

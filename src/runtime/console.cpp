@@ -100,6 +100,7 @@ void writeConsoleBuffer(TextFile& file) {
 }
 
 int cursorColumn() { return console.screen.column; }
+std::uint64_t consoleScrolls() { return console.screen.scrollCount; }
 int cursorRow() { return console.screen.row; }
 
 void moveCursor(int column, int row) {

@@ -30,6 +30,10 @@ int cursorRow();
 // Moves the cursor; a position outside the window is ignored.
 void moveCursor(int column, int row);
 
+// How often the window has scrolled up so far: a write that scrolls
+// changes more than the cells it writes.
+std::uint64_t consoleScrolls();
+
 // Brings the real console up to date with what was written. Called at the
 // end of the run and before a fatal report.
 void presentConsole();
