@@ -219,6 +219,19 @@ TEST_F(RunTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
   EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments) << result.out;
 }
 
+// Names reach the console as they are; a cron mail must not carry their
+// control bytes raw.
+TEST_F(RunTest, ControlBytesInNamesReachTheTranscriptAsQuestionMarks) {
+  config("NODELIST3D_1 gone\x1B[2J\x01\x7F.lst\n");
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("  ? Datei #1 GONE?[2J??.LST nicht gefunden.\n"), std::string::npos)
+      << result.out;
+  for (char byte : result.out) {
+    EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F)) << int(byte);
+  }
+}
+
 TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
