@@ -89,6 +89,13 @@ TEST(ConsoleMissing, NoTerminalAndNoStandardOutputEndsWithStatus1) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "No way to get the console handle\r\n");
+
+  // With standard error closed too, not even that message can be written:
+  // the failed write is what ends the run.
+  result = runShell(withoutTerminal({"w:never shown\r\n"}) + " >&- 2>&-");
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

@@ -232,6 +232,25 @@ TEST_F(RunTest, ControlBytesInNamesReachTheTranscriptAsQuestionMarks) {
   }
 }
 
+// A FIFO never hangs the run. An input list that is one has no size to
+// take, which ends the run while the settings are read; a BRAX.CFG that is
+// one, without a writer, reads as empty.
+TEST_F(RunTest, FifosNeverHangTheRun) {
+  ASSERT_EQ(testsupport::runShell("mkfifo " + testsupport::shellQuote(path("in.lst"))).status, 0);
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  RunResult result = run();
+  EXPECT_EQ(result.status, 162);
+  EXPECT_NE(result.out.find("Runtime error 162 at 0x"), std::string::npos) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(path("OUT.LST")));
+
+  std::filesystem::remove(path("BRAX.CFG"));
+  ASSERT_EQ(testsupport::runShell("mkfifo " + testsupport::shellQuote(path("BRAX.CFG"))).status, 0);
+  result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("  > lese Konfiguration [**.........]"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  > Programm beendet."), std::string::npos);
+}
+
 TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
