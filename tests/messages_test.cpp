@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/console.h"
+#include "runtime/file_time.h"
 
 using namespace brax;
 
@@ -15,6 +17,53 @@ TEST(Messages, LogStampFormat) {
   for (std::uint16_t month = 1; month <= 12; ++month) {
     EXPECT_EQ(logStamp({2024, month, 1, 0}, {0, 0, 0, 0}).part(5, 3).view(), months[month - 1]);
   }
+}
+
+namespace {
+
+// A clock that moves on by `tick` hundredths at every reading, from a
+// start before midnight of 31 March to 1 April.
+struct SteppedClock {
+  std::int64_t now;  // hundredths since 31 March 00:00:00.00
+  std::int64_t tick;
+} stepped;
+
+constexpr std::int64_t kDay = 24 * 60 * 60 * 100;
+
+std::int64_t readStepped() {
+  std::int64_t now = stepped.now;
+  stepped.now += stepped.tick;
+  return now;
+}
+
+LocalDate steppedDate() {
+  return readStepped() < kDay ? LocalDate{2024, 3, 31, 0} : LocalDate{2024, 4, 1, 1};
+}
+
+LocalTime steppedTime() {
+  std::int64_t ofDay = readStepped() % kDay;
+  return {static_cast<std::uint16_t>(ofDay / 360000), static_cast<std::uint16_t>(ofDay / 6000 % 60),
+          static_cast<std::uint16_t>(ofDay / 100 % 60), static_cast<std::uint16_t>(ofDay % 100)};
+}
+
+}  // namespace
+
+// Wherever midnight falls among the readings, the stamp names a moment
+// that was: the last second of 31 March or the first of 1 April, never
+// 1 April 23:59:59 nor 31 March 00:00:00.
+TEST(Messages, LogStampAtMidnightNamesOneDay) {
+  setLogClock({steppedDate, steppedTime});
+  for (std::int64_t tick : {1, 2, 3, 7}) {
+    for (std::int64_t before = 1; before <= 4 * tick; ++before) {
+      stepped = {kDay - before, tick};
+      std::string stamp(logStampNow().view());
+      EXPECT_TRUE(stamp == " 31 Mar 23:59:59 BRAX " || stamp == " 01 Apr 00:00:00 BRAX ")
+          << stamp << " tick " << tick << " before " << before;
+    }
+  }
+  stepped = {kDay / 2, 1};
+  EXPECT_EQ(logStampNow().view(), " 31 Mar 12:00:00 BRAX ");
+  setLogClock({currentDate, currentTime});
 }
 
 // Readings in the same step, neither on a rounding point, must show the
@@ -85,6 +134,47 @@ TEST(Messages, ProgressLineWiderThanTheWindowMovesDownEachTime) {
   }
   EXPECT_EQ(screenRowText(3), "  * Datei #1 N zu  50.0% bearb");
   EXPECT_EQ(screenRowText(4), "eitet.");
+}
+
+// Leaving out a rewrite is right only where it cannot change the screen:
+// whatever is left out, the screen, the rows scrolled away and the cursor
+// are those of writing every line and moving back onto it.
+TEST(Messages, ProgressLinesLeftOutChangeNothingOnScreen) {
+  struct Case {
+    const char* label;
+    int width;
+    int height;
+    int startRow;
+    std::vector<std::int32_t> bytesRead;  // of 200
+  };
+  const Case cases[] = {
+      {"fits, middle of the window", 80, 25, 5, {10, 10, 10, 11, 199, 199}},
+      {"fits, from the bottom row", 80, 4, 4, {10, 10, 10, 100, 100}},
+      {"wider than the window, from the top", 30, 6, 1, {100, 100, 100, 100, 100, 100, 100, 100}},
+      {"wider than the window, on the bottom row", 30, 4, 3, {100, 100, 100, 100, 100, 101, 101}},
+      {"as wide as the window", 37, 5, 1, {100, 100, 100, 100, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    consoleOfSize(c.width, c.height);
+    moveCursor(1, c.startRow);
+    ScreenModel expected;
+    initScreen(expected, c.width, c.height, 1, c.startRow);
+    startProgressLine();
+    for (std::int32_t read : c.bytesRead) {
+      writeProgressLine(1, "N", read, 200);
+      std::string figure(realText(progressPercent(read, 200), 1).view());
+      std::string line =
+          "  * Datei #1 N zu " + std::string(5 - figure.size(), ' ') + figure + "% bearbeitet.\r\n";
+      writeScreenBytes(expected, reinterpret_cast<const unsigned char*>(line.data()),
+                       static_cast<std::int32_t>(line.size()));
+      moveScreenCursor(expected, 1, expected.row - 1);
+    }
+    const ScreenModel& screen = consoleScreen();
+    EXPECT_EQ(screen.scrollCount, expected.scrollCount) << c.label;
+    EXPECT_EQ(screen.cells, expected.cells) << c.label;
+    EXPECT_EQ(cursorColumn(), expected.column) << c.label;
+    EXPECT_EQ(cursorRow(), expected.row) << c.label;
+  }
 }
 
 }  // namespace

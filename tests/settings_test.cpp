@@ -51,6 +51,42 @@ TEST(Settings, KeyLinesAfterNormalisation) {
   }
 }
 
+// A line cut at 255 bytes must not set its key: the cut name could be that
+// of another file. The key counts as absent; a later whole line sets it.
+TEST(Settings, ACutLineLeavesItsKeyAbsent) {
+  struct Line {
+    const char* text;
+    bool cut;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Line> lines;
+    const char* output1;
+    const char* logName;
+  };
+  const Case cases[] = {
+      {"cut output name", {{"NODELIST4D_1 KEEP.TXT", true}}, "", "NUL"},
+      {"cut after a whole line", {{"NODELIST4D_1 A.LST", false}, {"nodelist4d_1 KEEP.TXT", true}}, "", "NUL"},
+      {"whole line after a cut one",
+       {{"NODELIST4D_1 KEEP.TXT", true}, {"NODELIST4D_1 B.LST", false}},
+       "B.LST",
+       "NUL"},
+      {"cut log name", {{"LOGFILE A.LOG", false}, {"LOGFILE KEEP.TXT", true}}, "", "NUL"},
+      {"a cut line of another key", {{"NODELIST4D_1 A.LST", false}, {"ZONE_1 2", true}}, "A.LST", "NUL"},
+      {"a cut line matching no key",
+       {{"NODELIST4D_1 A.LST", false}, {"; NODELIST4D_1 X", true}},
+       "A.LST",
+       "NUL"},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    for (const Line& line : c.lines) applySettingLine(settings, BoundedText(line.text), line.cut);
+    normaliseSettings(settings);
+    EXPECT_EQ(slotOf(settings, 1).outputName.view(), c.output1) << c.label;
+    EXPECT_EQ(settings.logName.view(), c.logName) << c.label;
+  }
+}
+
 TEST(Settings, EverySlotHasItsFourKeys) {
   RunSettings settings;
   for (int n = 1; n <= kSlotCount; ++n) {

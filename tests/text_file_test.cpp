@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -24,7 +25,8 @@ using testsupport::writeWholeFile;
 using Lines = std::vector<std::string>;
 
 // Reads the file as the configuration loop does: atEnd before each line.
-Lines readAllLines(const std::string& path) {
+// With `cuts`, through the readLine that tells which lines were cut.
+Lines readAllLines(const std::string& path, std::vector<bool>* cuts = nullptr) {
   TextFile file;
   bind(file, nameOf(path));
   openRead(file);
@@ -32,7 +34,13 @@ Lines readAllLines(const std::string& path) {
   Lines lines;
   BoundedText line;
   while (!atEnd(file) && lines.size() < 100000) {
-    readLine(file, line);
+    if (cuts != nullptr) {
+      bool cut = true;
+      readLine(file, line, cut);
+      cuts->push_back(cut);
+    } else {
+      readLine(file, line);
+    }
     EXPECT_EQ(ioStatus(), 0);
     lines.emplace_back(line.view());
   }
@@ -96,6 +104,97 @@ TEST(TextFileFraming, LineEndsLongLinesAndEndOfFileByte) {
     ScratchFolder dir;
     writeWholeFile(dir / "in.txt", c.bytes);
     EXPECT_EQ(readAllLines(dir / "in.txt"), c.lines) << c.label;
+  }
+}
+
+// The same framing, and which lines held more than the 255 bytes kept.
+TEST(TextFileFraming, CutLinesAreReported) {
+  const std::string x255(255, 'x');
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Lines lines;
+    std::vector<bool> cuts;
+  };
+  const Case cases[] = {
+      {"short lines", "one\r\ntwo", {"one", "two"}, {false, false}},
+      {"255 bytes and CR LF", x255 + "\r\nnext", {x255, "next"}, {false, false}},
+      {"255 bytes and CR alone", x255 + "\rnext", {x255, "next"}, {false, false}},
+      {"255 bytes and LF alone", x255 + "\nnext", {x255, "next"}, {false, false}},
+      {"255 bytes at the end of the data", x255, {x255}, {false}},
+      {"256 bytes", x255 + "y\r\nnext", {x255, "next"}, {true, false}},
+      {"256 bytes at the end of the data", x255 + "y", {x255}, {true}},
+      {"0x1A as byte 256", x255 + "\x1A\r\nnext", {x255, "next"}, {true, false}},
+      {"1000 bytes over several loads", std::string(1000, 'x') + "\nnext", {x255, "next"}, {true, false}},
+      {"a cut line between whole ones", "a\n" + x255 + "zz\nb\n", {"a", x255, "b"}, {false, true, false}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder dir;
+    writeWholeFile(dir / "in.txt", c.bytes);
+    std::vector<bool> cuts;
+    EXPECT_EQ(readAllLines(dir / "in.txt", &cuts), c.lines) << c.label;
+    EXPECT_EQ(cuts, c.cuts) << c.label;
+  }
+
+  // Lines of every length around the limit, with every line end, so that
+  // the 255th byte falls anywhere in a 256-byte load.
+  std::mt19937 random(4711);
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  std::string data;
+  Lines expected;
+  std::vector<bool> expectedCuts;
+  for (int i = 0; i < 2000; ++i) {
+    std::size_t length = random() % 2 == 0 ? 250 + random() % 12 : random() % 700;
+    data += std::string(length, static_cast<char>('a' + i % 26));
+    data += ends[random() % 3];
+    expected.emplace_back(std::min<std::size_t>(length, 255), static_cast<char>('a' + i % 26));
+    expectedCuts.push_back(length > 255);
+  }
+  ScratchFolder dir;
+  writeWholeFile(dir / "random.txt", data);
+  std::vector<bool> cuts;
+  EXPECT_EQ(readAllLines(dir / "random.txt", &cuts), expected);
+  EXPECT_EQ(cuts, expectedCuts);
+}
+
+// Only the three bytes EF BB BF at the very start of a file are a mark.
+TEST(TextFileFraming, Utf8MarkSkippedOnlyAtTheStart) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"mark before the first line", mark + "KEY 1\r\nKEY 2\r\n", {"KEY 1", "KEY 2"}},
+      {"mark alone", mark, {}},
+      {"no mark", "KEY 1\r\n", {"KEY 1"}},
+      {"a second mark stays", mark + mark + "K\n", {mark + "K"}},
+      {"a mark on a later line stays", "K\n" + mark + "L\n", {"K", mark + "L"}},
+      {"two bytes of a mark stay", "\xEF\xBB", {"\xEF\xBB"}},
+      {"a line of 255 bytes behind the mark", mark + std::string(255, 'x'), {std::string(255, 'x')}},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder dir;
+    writeWholeFile(dir / "in.txt", c.bytes);
+    TextFile file;
+    bind(file, nameOf(dir / "in.txt"));
+    openRead(file);
+    skipUtf8Mark(file);
+    Lines lines;
+    std::vector<bool> cuts;
+    BoundedText line;
+    while (!atEnd(file)) {
+      bool cut = true;
+      readLine(file, line, cut);
+      lines.emplace_back(line.view());
+      cuts.push_back(cut);
+    }
+    close(file);
+    EXPECT_EQ(ioStatus(), 0) << c.label;
+    EXPECT_EQ(lines, c.lines) << c.label;
+    EXPECT_EQ(cuts, std::vector<bool>(c.lines.size(), false)) << c.label;
   }
 }
 

@@ -22,27 +22,38 @@ BoundedText valueOf(const BoundedText& line) {
   return space == 0 ? line : line.part(space + 1, BoundedText::kCapacity);
 }
 
+struct SettingLine {
+  const BoundedText& line;
+  BoundedText upper;
+  bool cut;
+};
+
 // The key matches when the line's first bytes, upper-cased, are the key and
-// the line holds more than the key alone.
-void setWhenKey(const BoundedText& line, const BoundedText& upperLine, const BoundedText& key,
-                BoundedText& field) {
+// the line holds more than the key alone. A value cut at 255 bytes could
+// name another, existing file: the key then counts as absent and the field
+// gets its default back.
+void setWhenKey(const SettingLine& setting, const BoundedText& key, BoundedText& field,
+                const BoundedText& absent) {
   int n = key.length();
-  if (line.length() != n && upperLine.part(1, n) == key) field = valueOf(line);
+  if (setting.line.length() == n || setting.upper.part(1, n) != key) return;
+  field = setting.cut ? absent : valueOf(setting.line);
 }
 
 }  // namespace
 
-void applySettingLine(RunSettings& settings, const BoundedText& line) {
-  BoundedText upperLine = upperAscii(line);
+void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut) {
+  const SettingLine setting{line, upperAscii(line), cut};
+  const RunSettings defaults{};
+  const ListSlot& emptySlot = defaults.slots[0];
   for (int number = 1; number <= kSlotCount; ++number) {
     ListSlot& slot = slotOf(settings, number);
     BoundedText digit = zeroPad(static_cast<std::uint16_t>(number), 1);
-    setWhenKey(line, upperLine, BoundedText("NODELIST3D_") + digit.view(), slot.inputName);
-    setWhenKey(line, upperLine, BoundedText("NODELIST4D_") + digit.view(), slot.outputName);
-    setWhenKey(line, upperLine, BoundedText("ZONE_") + digit.view(), slot.zone);
-    setWhenKey(line, upperLine, BoundedText("COMMENTS_") + digit.view(), slot.comments);
+    setWhenKey(setting, BoundedText("NODELIST3D_") + digit.view(), slot.inputName, emptySlot.inputName);
+    setWhenKey(setting, BoundedText("NODELIST4D_") + digit.view(), slot.outputName, emptySlot.outputName);
+    setWhenKey(setting, BoundedText("ZONE_") + digit.view(), slot.zone, emptySlot.zone);
+    setWhenKey(setting, BoundedText("COMMENTS_") + digit.view(), slot.comments, emptySlot.comments);
   }
-  setWhenKey(line, upperLine, "LOGFILE", settings.logName);
+  setWhenKey(setting, "LOGFILE", settings.logName, defaults.logName);
 }
 
 void normaliseSettings(RunSettings& settings) {
@@ -68,14 +79,19 @@ void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   bind(file, path);
   openRead(file);
   checkIo();
+  // Editors on Windows may begin the file with a byte order mark; the first
+  // key would not be seen behind it.
+  skipUtf8Mark(file);
+  checkIo();
   BoundedText line;
+  bool cut = false;
   for (;;) {
     bool done = atEnd(file);
     checkIo();
     if (done) break;
-    readLine(file, line);
+    readLine(file, line, cut);
     checkIo();
-    applySettingLine(settings, line);
+    applySettingLine(settings, line, cut);
   }
   close(file);
   checkIo();

@@ -40,7 +40,9 @@ struct SettingsProgress {
 void loadSettings(RunSettings& settings, const SettingsProgress& progress);
 
 // One configuration line: a key at its first byte, a space, the value.
-void applySettingLine(RunSettings& settings, const BoundedText& line);
+// A `cut` line (longer than the 255 bytes read) sets its key back to the
+// default, as if the key were absent: its cut value is never used.
+void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut = false);
 
 // Upper case and no outer spaces for every text of the settings.
 void normaliseSettings(RunSettings& settings);

@@ -40,9 +40,15 @@ void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::strin
   writeText(file, tail);
 }
 
+LogClock logClock = {currentDate, currentTime};
+
+bool sameDay(const LocalDate& a, const LocalDate& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
 void writeLogEntry(RunLog& log, char marker) {
   writeChar(log.file, marker);
-  writeText(log.file, logStamp(currentDate(), currentTime()));
+  writeText(log.file, logStampNow());
 }
 
 }  // namespace
@@ -98,11 +104,13 @@ ProgressStep progressStep(std::int32_t bytesRead, std::int32_t inputSize) {
 namespace {
 
 // The progress line last written for the current list, and whether writing
-// it left the cursor where it started: then writing the same figure again
-// would put the same bytes into the same cells and leave the cursor where it
-// is, so it can be left out. A line as wide as the window moves down with
-// every rewrite and is never left out. Between two rounding points the
-// figure stays the same, so most lines need not even compute it.
+// it left the cursor where it started without scrolling the window: then
+// writing the same figure again would put the same bytes into the same
+// cells and leave the cursor where it is, so it can be left out. A line as
+// wide as the window moves down with every rewrite, and a wider one on the
+// bottom row scrolls at every rewrite (each leaves a row behind): neither
+// is ever left out. Between two rounding points the figure stays the same,
+// so most lines need not even compute it.
 struct LastProgress {
   BoundedText figure;
   ProgressStep step;
@@ -126,6 +134,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
     lastProgress.step = step;
     return;
   }
+  std::uint64_t scrolls = consoleScrolls();
   writeText(consoleOut, "  * ");
   writeSlotText(consoleOut, slot, input, " zu ");
   writeText(consoleOut, figure, 5);  // the figure as writeReal with width 5 gives it
@@ -138,7 +147,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   lastProgress.step = step;
   lastProgress.column = column;
   lastProgress.row = row;
-  lastProgress.inPlace = cursorColumn() == column && cursorRow() == row;
+  lastProgress.inPlace = cursorColumn() == column && cursorRow() == row && consoleScrolls() == scrolls;
 }
 
 void writeEndText() { consoleLine("  > Programm beendet."); }
@@ -154,6 +163,22 @@ BoundedText logStamp(const LocalDate& date, const LocalTime& time) {
   stamp.append(zeroPad(time.second, 2));
   stamp.append(" BRAX ");
   return stamp;
+}
+
+void setLogClock(const LogClock& clock) { logClock = clock; }
+
+BoundedText logStampNow() {
+  // Date and time are two readings of the clock. When midnight passes
+  // between them, the time is read again: it then belongs to the new date
+  // too, and the stamp is never a day ahead or behind.
+  LocalDate date = logClock.date();
+  LocalTime time = logClock.time();
+  LocalDate after = logClock.date();
+  if (!sameDay(date, after)) {
+    date = after;
+    time = logClock.time();
+  }
+  return logStamp(date, time);
 }
 
 void openLog(RunLog& log, const BoundedText& name) {

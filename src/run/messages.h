@@ -60,4 +60,15 @@ void closeLog(RunLog& log);
 // " 05 Mar 09:04:07 BRAX "
 BoundedText logStamp(const LocalDate& date, const LocalTime& time);
 
+// Where the stamps' date and time come from: the local clock, unless a
+// test puts a clock of its own there.
+struct LogClock {
+  LocalDate (*date)();
+  LocalTime (*time)();
+};
+void setLogClock(const LogClock& clock);
+// The stamp of now: the date, then the time, both of one day, also when
+// midnight passes between the two readings.
+BoundedText logStampNow();
+
 }  // namespace brax

@@ -19,6 +19,17 @@ constexpr std::int32_t kDefaultHeight = 25;
 constexpr std::int32_t kTranscriptWidth = 1024;
 constexpr std::int32_t kTranscriptHeight = 25;
 constexpr std::int64_t kRepaintIntervalNs = 33'000'000;
+// No console shows more: 32767 rows is the tallest Windows screen buffer,
+// and no line of the program needs more columns than the transcript's. A
+// larger size, as a broken terminal may report (65535 x 65535 would ask for
+// 4 GiB of cells), is cut down to these.
+constexpr std::int32_t kMaxWidth = kTranscriptWidth;
+constexpr std::int32_t kMaxHeight = 32767;
+
+std::int32_t bounded(std::int32_t value, std::int32_t unknown, std::int32_t largest) {
+  if (value <= 0) return unknown;
+  return value < largest ? value : largest;
+}
 
 struct ConsoleState {
   ScreenModel screen;
@@ -36,8 +47,9 @@ void noteShown(std::int64_t now) {
 // where the platform says, else at column 1 of the bottom row, where a
 // shell leaves a fresh line; a transcript starts at the top.
 bool sizeScreen(const os::ConsoleDevice& device) {
-  std::int32_t width = device.width > 0 ? device.width : kDefaultWidth;
-  std::int32_t height = device.height > 0 ? device.height : kDefaultHeight;
+  ConsoleWindow window = consoleWindowFor(device.width, device.height);
+  std::int32_t width = window.width;
+  std::int32_t height = window.height;
   std::int32_t column = 1;
   std::int32_t row = height;
   switch (device.kind) {
@@ -58,9 +70,10 @@ bool sizeScreen(const os::ConsoleDevice& device) {
       break;
   }
   if (console.presenter == nullptr) return false;
+  // A cursor beyond a window that was cut down stays on its edge.
   if (device.column > 0 && device.row > 0) {
-    column = device.column;
-    row = device.row;
+    column = device.column < width ? device.column : width;
+    row = device.row < height ? device.row : height;
   }
   initScreen(console.screen, width, height, column, row);
   console.screen.attribute = device.attribute;
@@ -76,6 +89,10 @@ void showIfDue() {
 }
 
 }  // namespace
+
+ConsoleWindow consoleWindowFor(std::int32_t width, std::int32_t height) {
+  return {bounded(width, kDefaultWidth, kMaxWidth), bounded(height, kDefaultHeight, kMaxHeight)};
+}
 
 ConsoleSearch initConsole() {
   os::ConsoleDevice device = os::findConsoleDevice();
@@ -100,6 +117,7 @@ void writeConsoleBuffer(TextFile& file) {
 }
 
 int cursorColumn() { return console.screen.column; }
+std::uint64_t consoleScrolls() { return console.screen.scrollCount; }
 int cursorRow() { return console.screen.row; }
 
 void moveCursor(int column, int row) {

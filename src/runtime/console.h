@@ -30,11 +30,24 @@ int cursorRow();
 // Moves the cursor; a position outside the window is ignored.
 void moveCursor(int column, int row);
 
+// How often the window has scrolled up so far: a write that scrolls
+// changes more than the cells it writes.
+std::uint64_t consoleScrolls();
+
 // Brings the real console up to date with what was written. Called at the
 // end of the run and before a fatal report.
 void presentConsole();
 
 // --- below the interface --------------------------------------------------
+
+// The window for the size a terminal or a screen buffer reports: 80x25
+// where it tells nothing (0 or less), and never more than a console can
+// show (1024 columns, 32767 rows), however large the report.
+struct ConsoleWindow {
+  std::int32_t width;
+  std::int32_t height;
+};
+ConsoleWindow consoleWindowFor(std::int32_t width, std::int32_t height);
 
 // The output and flush step of consoleOut: hands buffer[0, position) to
 // consoleWriteBytes and empties the buffer. Never sets an I/O code.

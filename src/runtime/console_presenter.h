@@ -28,6 +28,12 @@ extern const ConsolePresenter kTerminalPresenter;
 // (transcript_presenter.cpp).
 extern const ConsolePresenter kTranscriptPresenter;
 
+// What a cell shows on a terminal or in a transcript: a control byte (below
+// 0x20, or 0x7F) as '?', since the byte itself would move a terminal's
+// cursor or start a control sequence, in a terminal or in the mail that
+// carries a transcript. Bytes 0x80 and above pass unchanged.
+inline unsigned char shownByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F ? '?' : byte; }
+
 // Bytes on their way to a console handle, sent in large writes. Console
 // writes never fail: errors are ignored.
 struct OutputBatch {

@@ -21,6 +21,7 @@ void scrollUp(ScreenModel& screen) {
                sizeof(RowSpan) * static_cast<std::size_t>(screen.height - 1));
   screen.changed[static_cast<std::size_t>(screen.height - 1)] = kUnchanged;
   if (screen.scrolledRows < INT32_MAX) ++screen.scrolledRows;
+  ++screen.scrollCount;
 }
 
 bool isCellByte(unsigned char byte) { return byte != 0x07 && byte != 0x08 && byte != 0x0A && byte != 0x0D; }
@@ -43,6 +44,7 @@ void initScreen(ScreenModel& screen, std::int32_t width, std::int32_t height, st
   screen.cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), ' ');
   screen.changed.assign(static_cast<std::size_t>(height), kUnchanged);
   screen.scrolledRows = 0;
+  screen.scrollCount = 0;
   screen.column = 1;
   screen.row = 1;
   moveScreenCursor(screen, column, row);

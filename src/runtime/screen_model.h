@@ -32,6 +32,8 @@ struct ScreenModel {
   // the coordinates after those scrolls; a scroll blanks the bottom row
   // without marking it changed (every presenter's scroll does that itself).
   std::int32_t scrolledRows = 0;
+  // Every scroll since initScreen; never cleared.
+  std::uint64_t scrollCount = 0;
 
   // Called just before each scroll, while the top row still holds what
   // scrolls away: the moment for a presenter to make that row final.

@@ -54,10 +54,6 @@ void moveTo(std::int32_t column, std::int32_t row) {
   terminal.column = column;
 }
 
-// A cell that holds a control byte is shown as '?': the byte itself would
-// move the terminal's cursor or start a control sequence.
-unsigned char shownByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F ? '?' : byte; }
-
 // Makes the terminal show what the model holds: first the scrolls, each a
 // line feed on the bottom row, then the changed span of every row.
 void repaint(ScreenModel& screen) {

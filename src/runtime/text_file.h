@@ -81,6 +81,11 @@ void close(TextFile& file);
 void abandon(TextFile& file);
 
 void readLine(TextFile& file, BoundedText& line);
+// The same; `cut` tells whether the line held more than the 255 bytes kept.
+void readLine(TextFile& file, BoundedText& line, bool& cut);
+// Right after openRead: consumes a UTF-8 byte order mark (EF BB BF) that
+// begins the file, as editors on Windows write it. Nothing else is read.
+void skipUtf8Mark(TextFile& file);
 bool atEnd(TextFile& file);
 
 void writeText(TextFile& file, std::string_view text, std::int32_t width = 0);

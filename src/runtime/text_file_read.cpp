@@ -79,13 +79,31 @@ void skipLineEnd(TextFile& file) {
 }  // namespace
 
 void readLine(TextFile& file, BoundedText& line) {
+  bool cut = false;
+  readLine(file, line, cut);
+}
+
+void readLine(TextFile& file, BoundedText& line, bool& cut) {
+  cut = false;
   line.clear();
   if (ioPending()) return;
   if (!readable(file)) return;
   readIntoLine(file, line);
   if (ioPending()) return;
   if (!readable(file)) return;
+  // Phase 1 stops at the line end, at the end of the data, or with the
+  // line full; only in the last case can a byte of the line still follow.
+  if (!fill(file)) return;
+  unsigned char next = file.buffer[file.position];
+  cut = next != kCarriageReturn && next != kLineFeed;
   skipLineEnd(file);
+}
+
+void skipUtf8Mark(TextFile& file) {
+  static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+  if (ioPending() || !readable(file) || !fill(file)) return;
+  if (file.end - file.position < 3) return;
+  if (std::memcmp(file.buffer + file.position, kMark, sizeof kMark) == 0) file.position += 3;
 }
 
 bool atEnd(TextFile& file) {

@@ -2,7 +2,7 @@
 // enough that nothing wraps; a row is written as a plain line when it
 // scrolls off the top, the rest when the run ends. A reader of a cron mail
 // sees what a person at the console would have seen: the progress line
-// once, in its last state.
+// once, in its last state, and control bytes in names as '?'.
 #include "runtime/console_presenter.h"
 
 namespace brax {
@@ -13,8 +13,11 @@ struct TranscriptState {
   std::int32_t rowsWritten = 0;  // top rows already written by showAll
 } transcript;
 
+// Control bytes held as cells are shown as '?', as on a terminal.
 void emitRow(const ScreenModel& screen, std::int32_t row) {
-  emitBytes(transcript.out, screenRow(screen, row), static_cast<std::size_t>(screenRowLength(screen, row)));
+  const unsigned char* cells = screenRow(screen, row);
+  std::int32_t length = screenRowLength(screen, row);
+  for (std::int32_t column = 0; column < length; ++column) emitByte(transcript.out, shownByte(cells[column]));
   emitByte(transcript.out, '\n');
 }
 

@@ -55,6 +55,16 @@ TEST(ConsoleTranscript, RowsAsTheyLeaveAndTheRestAtTheEnd) {
   EXPECT_EQ(result.err, "");
 }
 
+// A control byte held as a cell reaches a cron mail as '?', as on a
+// terminal: raw, ESC would start a control sequence in the reader's
+// terminal. BEL, BS, CR and LF are no cells; bytes 0x80 and up pass.
+TEST(ConsoleTranscript, ControlBytesInCellsShowAsQuestionMarks) {
+  testsupport::ProcessResult result = runShell(withoutTerminal(
+      {"w:A\\x1B[2JB\\x00C\\tD\\x1A\\x7F\\x01\\x1F E\\x07F\\x80\\xFF\\r\\n", "w:\\x1B\\x1B"}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "A?[2JB?C?D???? EF\x80\xFF\n??\n");
+}
+
 TEST(ConsoleTranscript, CursorRowWrittenOnlyWhenItHoldsText) {
   testsupport::ProcessResult result =
       runShell(withoutTerminal({"w:eins\\r\\nzwei\\r\\n", "w:  > lese [..]", "m:c-3,r", "w:**"}));
@@ -79,6 +89,13 @@ TEST(ConsoleMissing, NoTerminalAndNoStandardOutputEndsWithStatus1) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "No way to get the console handle\r\n");
+
+  // With standard error closed too, not even that message can be written:
+  // the failed write is what ends the run.
+  result = runShell(withoutTerminal({"w:never shown\r\n"}) + " >&- 2>&-");
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

@@ -202,4 +202,26 @@ TEST(ConsoleTerminal, RedirectedStandardOutputLeavesTheConsoleOnTheTerminal) {
   expectPaneShowsModel(pane, readDump(scratch.file("model")), 0);
 }
 
+// A terminal that reports a size no console has (here 65535 x 65535, which
+// as cells would take 4 GiB) gets a window cut down to 1024 columns and
+// 32767 rows; the address space is limited so that more would fail.
+TEST(ConsoleTerminal, AnImpossibleSizeIsCutDown) {
+  ScratchFolder scratch("console");
+  TmuxTerminal terminal(scratch, kWidth, kHeight);
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer reserves more address space than any limit allows
+#else
+  const std::string limit = "ulimit -v 1000000; ";
+#endif
+  std::string command = "stty rows 65535 cols 65535; (" + limit +
+                        probeCommand({"w:" + std::string(1100, 'x') + "\\r\\n"}, scratch.file("model")) +
+                        "); status=$?; stty rows 25 cols 80; (exit $status)";
+  ASSERT_EQ(terminal.run(command), 0);
+  ModelScreen model = readDump(scratch.file("model"));
+  ASSERT_EQ(model.rows.size(), 32767u);
+  EXPECT_EQ(model.rows[32767 - 3], std::string(1024, 'x'));  // the line wraps after 1024 columns
+  EXPECT_EQ(model.rows[32767 - 2], std::string(76, 'x'));
+  EXPECT_EQ(model.cursorRow, 32767);
+}
+
 }  // namespace

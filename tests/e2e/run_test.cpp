@@ -172,6 +172,85 @@ TEST_F(RunTest, ConfigurationWithJunkStillRuns) {
   EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
 }
 
+// A line longer than 255 bytes is cut where it is read; here the cut name
+// would be that of another file, which must never be emptied.
+TEST_F(RunTest, ACutValueIsNotUsed) {
+  const std::string folder(233, 'd');
+  std::filesystem::create_directory(path(folder));
+  const std::string keep = folder + "/keep.txt";
+  const std::string longName = keep + ".4d";  // cut after "keep.txt"
+  struct Case {
+    const char* label;
+    std::string config;
+    const char* message;  // null: slot 1 is not run at all
+  };
+  const Case cases[] = {
+      {"output", "NODELIST4D_1 " + longName + "\nNODELIST3D_1 in.lst\n",
+       "  ! Datei #1  kann nicht erzeugt werden."},
+      {"log", "LOGFILE " + std::string(5, ' ') + longName + "\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n",
+       "  * Datei #1 IN.LST zu"},
+      // A slot without an input is no slot: it is left out without a word.
+      {"input", "NODELIST3D_1 " + longName + "\nNODELIST4D_1 out.lst\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.config.find('\n'), 258u) << c.label;  // the first line, cut after 255 bytes
+    config(c.config);
+    writeWholeFile(path("in.lst"), kList3d);
+    writeWholeFile(path(keep), "keep me\r\n");
+    RunResult result = run();
+    EXPECT_EQ(result.status, 0) << c.label;
+    if (c.message != nullptr) {
+      EXPECT_NE(result.out.find(c.message), std::string::npos) << c.label << "\n" << result.out;
+    } else {
+      EXPECT_EQ(result.out.find("Datei #1"), std::string::npos) << c.label << "\n" << result.out;
+      EXPECT_FALSE(std::filesystem::exists(path("OUT.LST"))) << c.label;
+    }
+    EXPECT_EQ(readWholeFile(path(keep)), "keep me\r\n") << c.label;
+    std::filesystem::remove(path("OUT.LST"));
+  }
+}
+
+// Editors on Windows begin a UTF-8 file with a byte order mark.
+TEST_F(RunTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
+  config("\xEF\xBB\xBFNODELIST3D_1 in.lst\r\nNODELIST4D_1 out.lst\r\n");
+  writeWholeFile(path("in.lst"), kList3d);
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments) << result.out;
+}
+
+// Names reach the console as they are; a cron mail must not carry their
+// control bytes raw.
+TEST_F(RunTest, ControlBytesInNamesReachTheTranscriptAsQuestionMarks) {
+  config("NODELIST3D_1 gone\x1B[2J\x01\x7F.lst\n");
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("  ? Datei #1 GONE?[2J??.LST nicht gefunden.\n"), std::string::npos)
+      << result.out;
+  for (char byte : result.out) {
+    EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F)) << int(byte);
+  }
+}
+
+// A FIFO never hangs the run. An input list that is one has no size to
+// take, which ends the run while the settings are read; a BRAX.CFG that is
+// one, without a writer, reads as empty.
+TEST_F(RunTest, FifosNeverHangTheRun) {
+  ASSERT_EQ(testsupport::runShell("mkfifo " + testsupport::shellQuote(path("in.lst"))).status, 0);
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  RunResult result = run();
+  EXPECT_EQ(result.status, 162);
+  EXPECT_NE(result.out.find("Runtime error 162 at 0x"), std::string::npos) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(path("OUT.LST")));
+
+  std::filesystem::remove(path("BRAX.CFG"));
+  ASSERT_EQ(testsupport::runShell("mkfifo " + testsupport::shellQuote(path("BRAX.CFG"))).status, 0);
+  result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("  > lese Konfiguration [**.........]"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  > Programm beendet."), std::string::npos);
+}
+
 TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
