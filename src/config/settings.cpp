@@ -68,8 +68,10 @@ void normaliseSettings(RunSettings& settings) {
 
 void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   settings = RunSettings();
+  // A program path that could not be had whole names no folder: the
+  // working folder's BRAX.CFG is not someone else's to take.
   BoundedText path = directoryOf(programPath()) + "BRAX.CFG";
-  if (!fileExists(path)) {
+  if (!programPathUsable() || !fileExists(path)) {
     progress.configurationMissing();
     return;
   }

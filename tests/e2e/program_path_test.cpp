@@ -202,6 +202,7 @@ TEST(LongProgramPath, APathLongerThan255BytesFindsNoConfiguration) {
   };
   const Case cases[] = {
       {"by its full path", runProcess(exe, {}, root.path()), false},
+      {"from a working folder that has a BRAX.CFG", runProcess(exe, {}, parent), false},
       {"as ./brax from its folder", runProcess("./brax", {}, deep), false},
       {"by bare name on PATH", runShell("PATH=" + shellQuote(deep) + " brax", root.path()), false},
       {"through a short link", runProcess(shortDir + "/brax", {}, root.path()), true},
