@@ -1,0 +1,120 @@
+// The conversion rules over arbitrary lines and settings, against a model
+// of the rules written apart from convert/. The input is text: its first
+// line is the zone setting, its second the comments setting, every further
+// line one list line (LF separates them here; any other byte, CR included,
+// stays in the line). Checked for every line: the output line and the zone
+// the rules leave, whether the line is written, at most 255 bytes out, a
+// Host record becoming "Boss," + zone + ":" + net/node, lines without a
+// keyword passing unchanged, and the byte count growing by length + 2.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/bounded_text.h"
+#include "convert/line_conversion.h"
+#include "fuzz_support.h"
+
+using namespace brax;
+using fuzzsupport::expect;
+
+namespace {
+
+std::string cut(std::string text) {
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+std::string upper(std::string text) {
+  for (char& byte : text) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  return text;
+}
+
+// Field n exists only when its closing comma does.
+std::string field(const std::string& line, int n) {
+  std::size_t start = 0;
+  for (int i = 1; i < n; ++i) {
+    std::size_t comma = line.find(',', start);
+    if (comma == std::string::npos) return std::string();
+    start = comma + 1;
+  }
+  std::size_t close = line.find(',', start);
+  return close == std::string::npos ? std::string() : line.substr(start, close - start);
+}
+
+std::string netNode(std::string address) {
+  std::size_t colon = address.find(':');
+  if (colon != std::string::npos) address.erase(0, colon + 1);
+  std::size_t stop = address.find('.');
+  if (stop != std::string::npos) address.erase(stop);
+  return address;
+}
+
+struct Model {
+  std::string zone;
+  std::int64_t bytesRead = 0;
+};
+
+// The output line of `line`; updates the model's zone.
+std::string convertInModel(Model& model, const std::string& line) {
+  model.bytesRead += static_cast<std::int64_t>(line.size()) + 2;
+  std::string keyword = upper(field(line, 1));
+  if (keyword == "ZONE") {
+    if (model.zone.empty() || model.zone == "0" || model.zone == "DETECT") model.zone = field(line, 2);
+    return cut(";S " + line);
+  }
+  if (keyword == "REGION") return cut(";S " + line);
+  if (keyword == "HOST") return cut("Boss," + model.zone + ":" + netNode(field(line, 3)));
+  return line;
+}
+
+std::string takeLine(std::string_view& rest) {
+  std::size_t feed = rest.find('\n');
+  std::string_view line = rest.substr(0, feed);
+  rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
+  return cut(std::string(line));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  const std::string zoneSetting = takeLine(rest);
+  const std::string commentsSetting = takeLine(rest);
+  const BoundedText comments(commentsSetting);
+
+  ConversionState state;
+  startList(state, BoundedText(zoneSetting));
+  expect(state.bytesRead == 0 && state.currentZone.view() == zoneSetting, "startList did not start afresh");
+  Model model;
+  model.zone = zoneSetting;
+
+  while (!rest.empty()) {
+    const std::string line = takeLine(rest);
+    const std::int32_t before = state.bytesRead;
+    const bool written = convertLine(state, BoundedText(line), comments);
+    const std::string expected = convertInModel(model, line);
+    const std::string_view output = state.outputLine.view();
+
+    expect(state.bytesRead == before + static_cast<std::int32_t>(line.size()) + 2,
+           "the count did not grow by the line's length + 2");
+    expect(state.bytesRead == model.bytesRead, "the count differs from the model");
+    expect(output.size() <= 255, "an output line over 255 bytes");
+    if (output != expected) fuzzsupport::fail("the output line differs from the rules", line);
+    if (state.currentZone.view() != model.zone) fuzzsupport::fail("the zone differs from the rules", line);
+
+    // The stated rules, apart from the model.
+    std::string keyword = upper(field(line, 1));
+    if (keyword == "HOST") {
+      // Only a zone of 250 bytes or more cuts the colon off.
+      expect(output.substr(0, 5) == "Boss," && (output.size() == 255 || output.find(':') != std::string_view::npos),
+             "a Host record did not become a Boss record", line);
+    }
+    if (field(line, 1).empty() || line[0] == ';') expect(output == line, "a line without keyword changed", line);
+
+    const bool dropped = !output.empty() && output[0] == ';' && commentsSetting != "YES";
+    expect(written == !dropped, "the comment filter decided otherwise", line);
+  }
+  return 0;
+}
