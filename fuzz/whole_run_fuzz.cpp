@@ -51,8 +51,8 @@ std::string stderrPath;
 bool plainName(std::string_view name) {
   if (name.size() > 40 || name.substr(0, 4) == "BRAX" || (!name.empty() && name[0] == '.')) return false;
   for (char byte : name) {
-    bool allowed = (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.' || byte == '_' ||
-                   byte == '-';
+    bool allowed = (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.' ||
+                   byte == '_' || byte == '-';
     if (!allowed) return false;
   }
   return true;
@@ -61,18 +61,7 @@ bool plainName(std::string_view name) {
 // The settings as the run reads them from BRAX.CFG.
 void readSettings(const std::string& path, RunSettings& settings) {
   settings = RunSettings();
-  TextFile file;
-  bind(file, BoundedText(path));
-  openRead(file);
-  expect(ioStatus() == 0, "cannot read BRAX.CFG back");
-  BoundedText line;
-  while (!atEnd(file)) {
-    readLine(file, line);
-    applySettingLine(settings, line);
-  }
-  close(file);
-  expect(ioStatus() == 0, "reading BRAX.CFG failed");
-  normaliseSettings(settings);
+  readSettingsFile(settings, BoundedText(path));
 }
 
 // What the run writes for the list with the slot's settings.
@@ -156,7 +145,8 @@ void checkStatus(int status) {
   std::size_t at = out.find("Runtime error ");
   expect(at != std::string::npos, "brax failed without a report", err);
   int reported = std::atoi(out.c_str() + at + 14);
-  expect(reported == code || (reported > 255 && code == 255), "the exit status is not the reported number", out);
+  expect(reported == code || (reported > 255 && code == 255), "the exit status is not the reported number",
+         out);
   expect(reported < 200, "a fault or a failed check ended the run", out);
 }
 
@@ -214,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     bool alone = true;
     for (int other = 0; other < kSlotCount; ++other) {
-      if (other != s && !settings.slots[other].inputName.empty() && settings.slots[other].outputName.view() == output)
+      if (other != s && !settings.slots[other].inputName.empty() &&
+          settings.slots[other].outputName.view() == output)
         alone = false;
     }
     if (!alone) continue;
@@ -229,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (WEXITSTATUS(status) == 0) {
     for (const fs::directory_entry& entry : fs::directory_iterator(runFolder)) {
       std::string name = entry.path().filename().string();
-      expect(name.size() < 9 || name.substr(name.size() - 9) != ".brax-new", "a replacement was left behind", name);
+      expect(name.size() < 9 || name.substr(name.size() - 9) != ".brax-new", "a replacement was left behind",
+             name);
     }
   }
   return 0;

@@ -76,7 +76,12 @@ void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
     return;
   }
   progress.readingStarted();
+  readSettingsFile(settings, path);
+  progress.stepDone(false);
+  prepareSlots(settings, progress.stepDone);
+}
 
+void readSettingsFile(RunSettings& settings, const BoundedText& path) {
   TextFile file;
   bind(file, path);
   openRead(file);
@@ -97,10 +102,7 @@ void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   }
   close(file);
   checkIo();
-
   normaliseSettings(settings);
-  progress.stepDone(false);
-  prepareSlots(settings, progress.stepDone);
 }
 
 }  // namespace brax

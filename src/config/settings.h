@@ -39,6 +39,10 @@ struct SettingsProgress {
 // failures while reading an existing file end the run.
 void loadSettings(RunSettings& settings, const SettingsProgress& progress);
 
+// Reads the settings file at `path` into `settings` and normalises them;
+// every step checked.
+void readSettingsFile(RunSettings& settings, const BoundedText& path);
+
 // One configuration line: a key at its first byte, a space, the value.
 // A `cut` line (longer than the 255 bytes read) sets its key back to the
 // default, as if the key were absent: its cut value is never used.
