@@ -5,12 +5,14 @@
 # (build-fuzz/corpus/<target>/). Findings go to build-fuzz/crashes/<target>/.
 # Prints per target the executions, the coverage (cov, ft) and the findings;
 # fails when any target found something.
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET [TARGET...]]   (default 60, every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
 build=build-fuzz
 targets=(line_reader_fuzz settings_fuzz line_conversion_fuzz screen_model_fuzz whole_run_fuzz)
+[ $# -gt 0 ] && targets=("$@")
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
