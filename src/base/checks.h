@@ -1,5 +1,6 @@
 // The checks every layer may call, and the two ways out of a run. They
-// depend on nothing: the start-up frame implements them.
+// depend on nothing: the runtime implements them (runtime/checks.cpp,
+// and the start-up frame for the ways out).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 // The frame around the run: the entry, the one way out of the process
-// (exitSequence), fatal errors with their report on standard output, and
-// the checks every layer calls.
+// (exitSequence), and fatal errors with their report on standard output.
 #include "runtime/startup.h"
 
 #include "base/checks.h"
@@ -123,23 +122,8 @@ void haltRun(std::uint8_t status) {
   exitSequence();
 }
 
-void checkIo() {
-  std::uint16_t code = ioStatus();
-  if (code != 0) fatalRunError(code);
-}
-
 void checkStop() {
   if (os::stopSignal() != 0 && !exitState.exiting) exitSequence();
-}
-
-void checkRange(std::int32_t value, std::int32_t low, std::int32_t high) {
-  if (value < low || value > high) fatalRunError(kRangeCheck);
-}
-
-std::int32_t checkedAdd(std::int32_t a, std::int32_t b) {
-  std::int32_t sum;
-  if (addOverflows(a, b, &sum)) fatalRunError(kIntegerOverflow);
-  return sum;
 }
 
 }  // namespace brax
