@@ -127,38 +127,42 @@ bool isLockCommand(int command) {
          command == F_OFD_SETLKW || command == F_OFD_GETLK || command == F_SETLEASE;
 }
 
+int openThrough(const char* symbol, const char* path, int flags, mode_t mode) {
+  if (int error = faultFor(kOpen)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(const char*, int, ...)>(symbol)(path, flags, mode);
+}
+
+int fcntlThrough(const char* symbol, int descriptor, int command, void* argument) {
+  if (isLockCommand(command)) {
+    if (int error = faultFor(kFcntlLock)) {
+      errno = error;
+      return -1;
+    }
+  }
+  return next<int (*)(int, int, ...)>(symbol)(descriptor, command, argument);
+}
+
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  if (int error = faultFor(kOpen)) {
-    errno = error;
-    return -1;
-  }
-  return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+  va_end(arguments);
+  return openThrough("open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  if (int error = faultFor(kOpen)) {
-    errno = error;
-    return -1;
-  }
-  return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+  va_end(arguments);
+  return openThrough("open64", path, flags, mode);
 }
 
 ssize_t read(int descriptor, void* buffer, size_t count) {
@@ -210,13 +214,7 @@ int fcntl(int descriptor, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
-  if (isLockCommand(command)) {
-    if (int error = faultFor(kFcntlLock)) {
-      errno = error;
-      return -1;
-    }
-  }
-  return next<int (*)(int, int, ...)>("fcntl")(descriptor, command, argument);
+  return fcntlThrough("fcntl", descriptor, command, argument);
 }
 
 int fcntl64(int descriptor, int command, ...) {
@@ -224,13 +222,7 @@ int fcntl64(int descriptor, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
-  if (isLockCommand(command)) {
-    if (int error = faultFor(kFcntlLock)) {
-      errno = error;
-      return -1;
-    }
-  }
-  return next<int (*)(int, int, ...)>("fcntl64")(descriptor, command, argument);
+  return fcntlThrough("fcntl64", descriptor, command, argument);
 }
 
 int ftruncate(int descriptor, off_t length) {
