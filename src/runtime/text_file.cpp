@@ -202,7 +202,11 @@ void openWrite(TextFile& file) { openAs(file, FileMode::writing); }
 void openAppend(TextFile& file) { openAs(file, FileMode::appending); }
 void openReplace(TextFile& file) { openAs(file, FileMode::replacing); }
 
-void close(TextFile& file) {
+namespace {
+
+// close and abandon: they differ only in whether a replacement is put in
+// place of the old file.
+void closeFile(TextFile& file, bool putInPlace) {
   if (ioPending()) return;
   if (file.mode != FileMode::reading && file.mode != FileMode::writing) {
     setIoCode(kFileNotOpen);
@@ -211,22 +215,8 @@ void close(TextFile& file) {
   if (file.mode == FileMode::writing && file.device.transfer != nullptr) file.device.transfer(file);
   // A file on a standard handle never closes it. The buffer's failure code,
   // if any, stays pending, and the file is closed all the same.
-  if (!isStandardHandle(file.handle) && file.device.close != nullptr) file.device.close(file);
-  file.mode = FileMode::closed;
-  file.position = 0;
-  file.end = 0;
-  delist(file);
-}
-
-void abandon(TextFile& file) {
-  if (ioPending()) return;
-  if (file.mode != FileMode::reading && file.mode != FileMode::writing) {
-    setIoCode(kFileNotOpen);
-    return;
-  }
-  if (file.mode == FileMode::writing && file.device.transfer != nullptr) file.device.transfer(file);
   if (!isStandardHandle(file.handle)) {
-    if (file.device.close == fileCloseStep) {
+    if (!putInPlace && file.device.close == fileCloseStep) {
       dropFileHandle(file);
     } else if (file.device.close != nullptr) {
       file.device.close(file);
@@ -237,6 +227,12 @@ void abandon(TextFile& file) {
   file.end = 0;
   delist(file);
 }
+
+}  // namespace
+
+void close(TextFile& file) { closeFile(file, true); }
+
+void abandon(TextFile& file) { closeFile(file, false); }
 
 void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
                     bool flushEveryLine) {

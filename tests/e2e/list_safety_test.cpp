@@ -204,7 +204,9 @@ TEST(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
         runShell("./brax >/dev/null & pid=$!; sleep 0." + std::to_string(1000 + delay).substr(1) +
                      "; kill -" + signal + " $pid; wait $pid; echo $?",
                  folder.path());
-    EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput) << signal << " after " << delay << " ms";
+    // A run that ended before the signal came has put the whole new list in place.
+    const std::string after = readWholeFile(folder / "OUT.LST");
+    EXPECT_TRUE(after == kOldOutput || after == converted) << signal << " after " << delay << " ms";
     EXPECT_TRUE(readWholeFile(folder / "in.lst") == list);
     if (std::string(signal) == "TERM") {
       EXPECT_EQ(killed.out, "143\n") << "ends as SIGTERM ends a process";
