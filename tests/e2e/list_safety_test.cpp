@@ -204,16 +204,24 @@ TEST(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
         runShell("./brax >/dev/null & pid=$!; sleep 0." + std::to_string(1000 + delay).substr(1) +
                      "; kill -" + signal + " $pid; wait $pid; echo $?",
                  folder.path());
-    // A run that ended before the signal came has put the whole new list in place.
+    // Whole lists only: the old one, or the new one when the run got to
+    // put it in place before the signal came.
     const std::string after = readWholeFile(folder / "OUT.LST");
     EXPECT_TRUE(after == kOldOutput || after == converted) << signal << " after " << delay << " ms";
     EXPECT_TRUE(readWholeFile(folder / "in.lst") == list);
-    if (std::string(signal) == "TERM") {
-      EXPECT_EQ(killed.out, "143\n") << "ends as SIGTERM ends a process";
+    const std::string signalled = std::string(signal) == "TERM" ? "143\n" : "137\n";
+    EXPECT_TRUE(killed.out == signalled || killed.out == "0\n") << signal << ": " << killed.out;
+    if (std::string(signal) == "TERM" && killed.out == signalled) {
       EXPECT_FALSE(newFilesLeft(folder.path()));
       // What the log held for the run is written out.
       std::string log = readWholeFile(folder / "BRAX.LOG");
       EXPECT_NE(log.rfind("BRAX Start, "), std::string::npos) << log;
+    }
+    if (after == converted) {
+      // The old list comes back for the next round, renamed into place so
+      // the reader never sees it half written.
+      writeOldOutput(folder / "old.tmp");
+      std::filesystem::rename(folder / "old.tmp", folder / "OUT.LST");
     }
   }
   ProcessResult complete = folder.run();
