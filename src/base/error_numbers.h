@@ -15,6 +15,9 @@ enum ErrorNumber : std::uint16_t {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,  // also a file that another handle holds open
+  // A file another program holds: the file seam waits a little for a brief
+  // holder and then stores kAccessDenied; never stored itself.
+  kSharingViolation = 32,
   kDiskFull = 112,
   kNameTooLong = 206,  // the OS number; a fatal report never carries it alone
 

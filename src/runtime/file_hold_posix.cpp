@@ -44,7 +44,7 @@ std::uint16_t holdExclusively(int descriptor, bool forWriting) {
   // flock: conflicts with every other open file description, also of this
   // process.
   if (retried(flockCall, descriptor, LOCK_EX | LOCK_NB, nullptr) != 0) {
-    if (errno == EWOULDBLOCK) return kAccessDenied;
+    if (errno == EWOULDBLOCK) return kSharingViolation;
     if (!noLocksHere(errno)) return codeFromErrno(errno);
   }
 
@@ -56,11 +56,11 @@ std::uint16_t holdExclusively(int descriptor, bool forWriting) {
   if (!forWriting) {
     struct flock probe = wholeFile(F_WRLCK);
     if (retried(fcntlCall, descriptor, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
-      return kAccessDenied;
+      return kSharingViolation;
   }
   struct flock lock = wholeFile(forWriting ? F_WRLCK : F_RDLCK);
   if (retried(fcntlCall, descriptor, F_OFD_SETLK, &lock) != 0) {
-    if (errno == EAGAIN || errno == EACCES) return kAccessDenied;
+    if (errno == EAGAIN || errno == EACCES) return kSharingViolation;
     if (!noLocksHere(errno)) return codeFromErrno(errno);
   }
 
@@ -74,7 +74,7 @@ std::uint16_t holdExclusively(int descriptor, bool forWriting) {
     if (uninterrupted([&] { return ::fcntl(descriptor, F_SETLEASE, F_RDLCK); }) == 0) {
       uninterrupted([&] { return ::fcntl(descriptor, F_SETLEASE, F_UNLCK); });
     } else if (errno == EAGAIN) {
-      return kAccessDenied;
+      return kSharingViolation;
     }
   }
   return 0;

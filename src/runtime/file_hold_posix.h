@@ -12,7 +12,7 @@ namespace brax::os {
 // record lock over the whole file, both exclusive (for reading: a shared
 // record lock, taken only when no other program holds one of either kind).
 // Reading also needs the file to be open for writing nowhere else. Returns
-// 0, kAccessDenied when another holder keeps us out, or another error
+// 0, kSharingViolation when another holder keeps us out, or another error
 // number. On a file system without locks the file is opened unlocked.
 // Closing the descriptor releases everything.
 std::uint16_t holdExclusively(int descriptor, bool forWriting);

@@ -25,7 +25,9 @@ enum class StandardStream : std::uint8_t { input, output, error };
 
 // Opens a name exclusively: while the handle is held, every other open of
 // the same file fails with kAccessDenied, also from this process; a file
-// held elsewhere is never emptied. Both '\' and '/' separate folders, and
+// held elsewhere is never emptied. A file another program holds for a moment
+// (a virus scanner, a backup agent, a lock) is tried again for a short
+// while before the open fails with kAccessDenied. Both '\' and '/' separate folders, and
 // "NUL" in any letter case is the null device. A directory fails with
 // kAccessDenied. On success *handle is set and 0 returned; on failure
 // *handle is kNoHandle.
@@ -63,11 +65,13 @@ void discardFile(Handle handle);
 // Drops every replaceWrite file not yet put in place: the run ends early.
 void discardPendingReplacements();
 
-// What tells whether a file changed: its size and its last-write time in the
-// OS's finest units.
+// What tells whether a file changed: its size, its last-write time and,
+// where the platform keeps one, the time of its last change of any kind
+// (which nobody can put back), in the OS's finest units.
 struct FileStamp {
   std::int64_t size = 0;
   std::int64_t modified = 0;
+  std::int64_t changed = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 // The stamp of an open file; false when it cannot be had.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 
 #include "base/error_numbers.h"
@@ -17,7 +18,7 @@
 #include "runtime/file_hold_posix.h"
 #include "runtime/os_file.h"
 #include "runtime/path_resolution_posix.h"
-#include "runtime/replacement_posix.h"
+#include "runtime/os_file_platform.h"
 
 namespace brax::os {
 namespace {
@@ -29,22 +30,17 @@ void discard(int descriptor) { ::close(descriptor); }
 
 }  // namespace
 
-std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
-  *handle = kNoHandle;
-  char path[kResolvedNameCapacity];
-  resolveName(name, path, sizeof path);
-
-  if (mode == OpenMode::replaceWrite) {
-    int descriptor = -1;
-    bool inPlace = false;
-    std::uint16_t code = openReplacement(path, &descriptor, &inPlace);
-    if (!inPlace) {
-      if (code == 0) *handle = descriptor;
-      return code;
-    }
-    mode = OpenMode::createWrite;
+bool platformName(const char* name, char* path, std::size_t capacity) {
+  if (std::strlen(name) >= capacity) {
+    if (capacity > 0) path[0] = '\0';
+    return false;
   }
+  resolveName(name, path, capacity);
+  return true;
+}
 
+std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
+  *handle = kNoHandle;
   // O_NONBLOCK only for the open itself: a FIFO without a partner must not
   // hang the run. It is cleared at once below.
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -139,31 +135,26 @@ FileType fileType(Handle handle) {
   return FileType::unknown;
 }
 
-std::uint16_t closeFile(Handle handle) {
+void releaseHandle(Handle handle) {
   int descriptor = descriptorOf(handle);
-  if (descriptor <= STDERR_FILENO) return 0;  // the standard streams stay open
-  if (isReplacement(descriptor)) return finishReplacement(descriptor);
+  if (descriptor <= STDERR_FILENO) return;  // the standard streams stay open (and kNoHandle is none)
   ::close(descriptor);  // not retried on EINTR: on Linux the descriptor is gone either way
-  return 0;
 }
 
-void discardFile(Handle handle) {
-  int descriptor = descriptorOf(handle);
-  if (descriptor <= STDERR_FILENO) return;
-  if (isReplacement(descriptor)) {
-    dropReplacement(descriptor);
-  } else {
-    ::close(descriptor);
-  }
+void pauseMilliseconds(int milliseconds) {
+  // A signal ends the pause early; the caller looks at the stop request.
+  timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+  ::nanosleep(&pause, nullptr);
 }
-
-void discardPendingReplacements() { dropAllReplacements(); }
 
 bool fileStamp(Handle handle, FileStamp* stamp) {
   struct stat info;
   if (uninterrupted([&] { return ::fstat(descriptorOf(handle), &info); }) != 0) return false;
   stamp->size = static_cast<std::int64_t>(info.st_size);
   stamp->modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  // A list rewritten with its size and time put back still has a new
+  // change time: nobody can set that one.
+  stamp->changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
   return true;
 }
 

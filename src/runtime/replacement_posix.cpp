@@ -1,155 +1,282 @@
-#include "runtime/replacement_posix.h"
-
+// Replacing an output on POSIX. The new list is created with O_EXCL and
+// O_NOFOLLOW under a name with a unique suffix, so it is always a file this
+// run made: a name planted beforehand (a link to another file, a FIFO,
+// another user's file) is never opened. While the folder is locked, killed
+// runs' leftovers are removed and the new file is created and locked, so a
+// run never removes another run's new list before that run holds it.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "base/error_numbers.h"
 #include "runtime/descriptor_posix.h"
 #include "runtime/errno_codes_posix.h"
 #include "runtime/file_hold_posix.h"
-#include "runtime/path_resolution_posix.h"
+#include "runtime/os_file_platform.h"
+#include "runtime/replacement.h"
+#include "runtime/replacement_platform.h"
 
 namespace brax::os {
 namespace {
 
-constexpr char kSuffix[] = ".brax-new";
-constexpr int kMostReplacements = 4;  // the driver writes one list at a time
+constexpr int kMostNameTries = 16;
 
-struct Replacement {
-  int descriptor = -1;  // the new file; -1: the slot is free
-  int oldFile = -1;     // the old file, held while we replace it; -1: none
-  char path[kResolvedNameCapacity];
-  char newPath[kResolvedNameCapacity + sizeof kSuffix];
-};
+int descriptorOf(Handle handle) { return static_cast<int>(handle); }
 
-struct ReplacementTable {
-  Replacement slots[kMostReplacements];
-} replacements;
+void closeDescriptor(int descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+}
 
-Replacement* slotOf(int descriptor) {
-  for (Replacement& slot : replacements.slots) {
-    if (slot.descriptor == descriptor && descriptor >= 0) return &slot;
+// The folder part of `path` ("." for a bare name) and the file's name.
+void splitFolder(const char* path, char* folder, std::size_t capacity, const char** fileName) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::memcpy(folder, ".", 2);
+    *fileName = path;
+    return;
   }
-  return nullptr;
+  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  if (length >= capacity) length = capacity - 1;
+  std::memcpy(folder, path, length);
+  folder[length] = '\0';
+  *fileName = slash + 1;
 }
 
-void release(Replacement& slot) {
-  ::close(slot.descriptor);
-  if (slot.oldFile >= 0) ::close(slot.oldFile);
-  slot.descriptor = -1;
-  slot.oldFile = -1;
+int openFolder(const char* folder) {
+  return openDescriptor(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
 }
 
-// A folder that takes no new file; anything else is an error of its own.
+// A folder that takes no new file: the list is then written in place.
 bool folderRefusesNewFile(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == ELOOP ||
-         error == EEXIST;
+  return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == ELOOP;
+}
+
+// Brief waits for the folder's lock: another run holds it only while it
+// creates its new file.
+bool lockFolder(int folder) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (uninterrupted([&] { return ::flock(folder, LOCK_EX | LOCK_NB); }) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    pauseMilliseconds(20);
+  }
+  return false;
+}
+
+// A leftover is removed only when it is surely a killed run's own: ours, a
+// regular file with one link, and held by nobody (a live run holds its new
+// list from the moment it creates it, under the folder's lock we hold).
+void removeLeftover(int folder, const char* name) {
+  struct stat named {};
+  if (uninterrupted([&] { return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW); }) != 0) return;
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || named.st_uid != ::geteuid()) return;
+  int leftover = uninterrupted(
+      [&] { return ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+  if (leftover < 0) return;
+  struct stat opened {};
+  if (uninterrupted([&] { return ::fstat(leftover, &opened); }) == 0 && opened.st_dev == named.st_dev &&
+      opened.st_ino == named.st_ino && opened.st_nlink == 1 &&
+      uninterrupted([&] { return ::flock(leftover, LOCK_EX | LOCK_NB); }) == 0) {
+    uninterrupted([&] { return ::unlinkat(folder, name, 0); });
+  }
+  ::close(leftover);
+}
+
+void removeLeftovers(int folder, const char* fileName) {
+  int listingDescriptor = uninterrupted([&] { return ::dup(folder); });
+  if (listingDescriptor < 0) return;
+  DIR* listing = ::fdopendir(listingDescriptor);
+  if (listing == nullptr) {
+    ::close(listingDescriptor);
+    return;
+  }
+  while (const dirent* entry = nextEntry(listing)) {
+    if (isBesideNameOf(entry->d_name, fileName)) removeLeftover(folder, entry->d_name);
+  }
+  ::closedir(listing);
+}
+
+std::uint64_t uniqueNumber(int attempt) {
+  static std::uint64_t counter = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mixed = static_cast<std::uint64_t>(::getpid()) << 40 ^
+                        static_cast<std::uint64_t>(now.tv_sec) << 20 ^ static_cast<std::uint64_t>(now.tv_nsec);
+  return mixed * 0x9E3779B97F4A7C15ULL + ++counter + static_cast<std::uint64_t>(attempt);
+}
+
+// The process's file mode creation mask: a new list with no old one gets
+// the bits a plain create would give it.
+mode_t creationMask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Copies every extended attribute the old list carries (access lists
+// included). Attributes the system keeps for itself (security.*) may be
+// refused without harm; any other failure means the new list would not be
+// what the old one was.
+bool copyAttributes(int old, int created) {
+  static char names[64 * 1024];
+  static char value[64 * 1024];
+  ssize_t listed = uninterrupted([&] { return ::flistxattr(old, names, sizeof names); });
+  if (listed < 0) return errno == ENOTSUP;
+  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    const char* name = names + at;
+    bool systemKept = std::strncmp(name, "security.", 9) == 0;
+    ssize_t size = uninterrupted([&] { return ::fgetxattr(old, name, value, sizeof value); });
+    if (size < 0) {
+      if (errno == ENODATA || systemKept) continue;
+      return false;
+    }
+    if (uninterrupted([&] { return ::fsetxattr(created, name, value, static_cast<std::size_t>(size), 0); }) != 0 &&
+        !systemKept)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-std::uint16_t openReplacement(const char* path, int* descriptor, bool* inPlace) {
-  *descriptor = -1;
-  *inPlace = false;
-  Replacement* slot = nullptr;
-  for (Replacement& candidate : replacements.slots) {
-    if (candidate.descriptor < 0) {
-      slot = &candidate;
-      break;
-    }
-  }
-  std::size_t length = std::strlen(path);
-  struct stat old {};
-  bool oldExists = uninterrupted([&] { return ::lstat(path, &old); }) == 0;
-  if (slot == nullptr || length >= sizeof slot->path ||
-      (oldExists && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) || (!oldExists && errno != ENOENT)) {
-    *inPlace = true;
+std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
+  *old = kNoHandle;
+  *way = ReplaceWay::beside;
+  struct stat named {};
+  if (uninterrupted([&] { return ::lstat(path, &named); }) != 0) {
+    // No old list; anything else is left to the open in place to report.
+    if (errno != ENOENT) *way = ReplaceWay::inPlace;
     return 0;
   }
-  std::memcpy(slot->path, path, length + 1);
-  std::memcpy(slot->newPath, path, length);
-  std::memcpy(slot->newPath + length, kSuffix, sizeof kSuffix);
-
-  // The old list is held like any file we write: a program that holds it
-  // keeps us out, and another brax sees it held while we replace it.
-  int oldFile = -1;
-  if (oldExists) {
-    oldFile = openDescriptor(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0);
-    if (oldFile < 0) return codeFromErrno(errno, path);
-    std::uint16_t code = holdExclusively(oldFile, true);
-    if (code != 0) {
-      ::close(oldFile);
-      return code;
-    }
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1) {
+    *way = ReplaceWay::inPlace;
+    return 0;
+  }
+  // A list mounted over (a bind mount) cannot be renamed over.
+  char folder[kPlatformNameCapacity];
+  const char* fileName = nullptr;
+  splitFolder(path, folder, sizeof folder, &fileName);
+  struct stat folderInfo {};
+  if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0 || folderInfo.st_dev != named.st_dev) {
+    *way = ReplaceWay::inPlace;
+    return 0;
   }
 
-  // Left behind by a run that was killed, the new file is taken over (and
-  // emptied) once we hold it; while another run holds it, we wait our turn
-  // as for a held list.
-  int created = openDescriptor(slot->newPath, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
-                               oldExists ? (old.st_mode & 07777) : 0666);
-  if (created < 0) {
-    int error = errno;
-    if (oldFile >= 0) ::close(oldFile);
-    if (folderRefusesNewFile(error)) {
-      *inPlace = true;
-      return 0;
-    }
-    return codeFromErrno(error, slot->newPath);
+  int held = openDescriptor(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (held < 0) return codeFromErrno(errno, path);
+  struct stat opened {};
+  std::uint16_t code = 0;
+  if (uninterrupted([&] { return ::fstat(held, &opened); }) != 0) {
+    code = codeFromErrno(errno);
+  } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    code = kSharingViolation;  // swapped under us: look again
+  } else {
+    code = holdExclusively(held, true);
   }
-  std::uint16_t code = holdExclusively(created, true);
-  if (code == 0 && uninterrupted([&] { return ::ftruncate(created, 0); }) != 0) code = codeFromErrno(errno);
   if (code != 0) {
-    ::close(created);
-    if (oldFile >= 0) ::close(oldFile);
+    ::close(held);
     return code;
   }
-  if (oldExists) {
-    // Owner and group only where we may set them (otherwise the new list
-    // is ours); the bits after them, as a change of owner clears set-id bits.
-    uninterrupted([&] { return ::fchown(created, old.st_uid, old.st_gid); });
-    uninterrupted([&] { return ::fchmod(created, old.st_mode & 07777); });
-  }
-  slot->descriptor = created;
-  slot->oldFile = oldFile;
-  *descriptor = created;
+  *old = held;
   return 0;
 }
 
-bool isReplacement(int descriptor) { return slotOf(descriptor) != nullptr; }
+std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
+                           bool* refused) {
+  *created = kNoHandle;
+  *refused = false;
+  char folderPath[kPlatformNameCapacity];
+  const char* fileName = nullptr;
+  splitFolder(path, folderPath, sizeof folderPath, &fileName);
+  int folder = openFolder(folderPath);
+  if (folder >= 0 && lockFolder(folder)) removeLeftovers(folder, fileName);
 
-std::uint16_t finishReplacement(int descriptor) {
-  Replacement* slot = slotOf(descriptor);
-  if (slot == nullptr) return 0;
-  // On disk before it is named: after a crash the name holds the old list
-  // or the new one, whole.
+  // Until the old list's looks are taken over, only we may open it.
   std::uint16_t code = 0;
-  if (uninterrupted([&] { return ::fsync(slot->descriptor); }) != 0 && errno != EINVAL)
-    code = codeFromErrno(errno);
-  if (code == 0 && uninterrupted([&] { return ::rename(slot->newPath, slot->path); }) != 0) {
-    code = codeFromErrno(errno, slot->path);
+  int descriptor = -1;
+  for (int attempt = 0; attempt < kMostNameTries && descriptor < 0; ++attempt) {
+    if (!besideName(path, uniqueNumber(attempt), newPath, capacity)) {
+      *refused = true;
+      break;
+    }
+    descriptor =
+        openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (descriptor >= 0 || errno == EEXIST) continue;
+    if (folderRefusesNewFile(errno)) {
+      *refused = true;
+    } else {
+      code = codeFromErrno(errno, newPath);
+    }
+    break;
   }
-  if (code != 0) uninterrupted([&] { return ::unlink(slot->newPath); });
-  release(*slot);
+  if (descriptor < 0 && code == 0 && !*refused) code = kAccessDenied;  // every name taken
+  if (descriptor >= 0) {
+    code = holdExclusively(descriptor, true);
+    if (code != 0) {
+      uninterrupted([&] { return ::unlink(newPath); });
+      ::close(descriptor);
+      descriptor = -1;
+      if (code == kSharingViolation) code = kAccessDenied;  // nobody else can hold a file just made
+    }
+  }
+  closeDescriptor(folder);  // releases the folder's lock
+  if (descriptor >= 0) *created = descriptor;
   return code;
 }
 
-void dropReplacement(int descriptor) {
-  Replacement* slot = slotOf(descriptor);
-  if (slot == nullptr) return;
-  uninterrupted([&] { return ::unlink(slot->newPath); });
-  release(*slot);
+bool takeOverLooks(Handle old, Handle created) {
+  int target = descriptorOf(created);
+  if (old == kNoHandle) {
+    mode_t bits = 0666 & ~creationMask();
+    return uninterrupted([&] { return ::fchmod(target, bits); }) == 0;
+  }
+  int source = descriptorOf(old);
+  struct stat info {};
+  if (uninterrupted([&] { return ::fstat(source, &info); }) != 0) return false;
+  // Attributes while the file is still ours, then owner and group, then the
+  // bits (a change of owner clears set-id bits).
+  if (!copyAttributes(source, target)) return false;
+  if (uninterrupted([&] { return ::fchown(target, info.st_uid, info.st_gid); }) != 0) return false;
+  return uninterrupted([&] { return ::fchmod(target, info.st_mode & 07777); }) == 0;
 }
 
-void dropAllReplacements() {
-  for (Replacement& slot : replacements.slots) {
-    if (slot.descriptor >= 0) dropReplacement(slot.descriptor);
+std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
+  int descriptor = descriptorOf(created);
+  // On disk before it is named: after a crash the name holds the old list
+  // or the new one, whole.
+  std::uint16_t code = 0;
+  if (uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL) code = codeFromErrno(errno);
+  if (code == 0 && uninterrupted([&] { return ::rename(newPath, path); }) != 0) code = codeFromErrno(errno, path);
+  if (code != 0) {
+    uninterrupted([&] { return ::unlink(newPath); });
+  } else {
+    // The new name on disk too, so a logged conversion survives a power
+    // loss.
+    char folderPath[kPlatformNameCapacity];
+    const char* fileName = nullptr;
+    splitFolder(path, folderPath, sizeof folderPath, &fileName);
+    int folder = openFolder(folderPath);
+    if (folder >= 0) {
+      uninterrupted([&] { return ::fsync(folder); });
+      ::close(folder);
+    }
   }
+  ::close(descriptor);
+  releaseHandle(old);
+  return code;
+}
+
+void removeBeside(Handle created, const char* newPath, Handle old) {
+  uninterrupted([&] { return ::unlink(newPath); });
+  ::close(descriptorOf(created));
+  releaseHandle(old);
 }
 
 }  // namespace brax::os

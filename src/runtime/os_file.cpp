@@ -1,0 +1,57 @@
+// The portable half of the file seam: waiting out brief holders, and
+// outputs replaced whole. Single opens and the rest are the platform's.
+#include "runtime/os_file.h"
+
+#include "base/error_numbers.h"
+#include "runtime/os_file_platform.h"
+#include "runtime/replacement.h"
+#include "runtime/startup_platform.h"
+
+namespace brax::os {
+namespace {
+
+// About two seconds in all: a scanner or a backup agent that opens a list
+// for a moment is waited out, a program that keeps it is not.
+constexpr int kHoldPauses[] = {1, 2, 5, 10, 20, 40, 60, 80, 100, 100, 100, 100, 100, 100,
+                               100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+
+std::uint16_t openOnceAs(const char* path, OpenMode mode, Handle* handle) {
+  if (mode != OpenMode::replaceWrite) return openOnce(path, mode, handle);
+  bool inPlace = false;
+  std::uint16_t code = openReplacement(path, handle, &inPlace);
+  return inPlace ? openOnce(path, OpenMode::createWrite, handle) : code;
+}
+
+}  // namespace
+
+std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
+  *handle = kNoHandle;
+  char path[kPlatformNameCapacity];
+  if (!platformName(name, path, sizeof path)) return kNameTooLong;
+  for (int pause : kHoldPauses) {
+    std::uint16_t code = openOnceAs(path, mode, handle);
+    if (code != kSharingViolation) return code;
+    if (stopSignal() != 0) break;
+    pauseMilliseconds(pause);
+  }
+  std::uint16_t code = openOnceAs(path, mode, handle);
+  return code == kSharingViolation ? std::uint16_t{kAccessDenied} : code;
+}
+
+std::uint16_t closeFile(Handle handle) {
+  if (isReplacement(handle)) return finishReplacement(handle);
+  releaseHandle(handle);
+  return 0;
+}
+
+void discardFile(Handle handle) {
+  if (isReplacement(handle)) {
+    dropReplacement(handle);
+  } else {
+    releaseHandle(handle);
+  }
+}
+
+void discardPendingReplacements() { dropAllReplacements(); }
+
+}  // namespace brax::os

@@ -1,0 +1,36 @@
+// What the portable file seam (os_file.cpp, replacement.cpp) asks of each
+// platform (os_file_posix.cpp, os_file_win32.cpp): single opens by a name
+// already in the platform's form, releasing handles, and a pause. Held
+// files come back as kSharingViolation, which only the portable seam sees:
+// it waits a little for a brief holder and otherwise reports kAccessDenied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/os_file.h"
+
+namespace brax::os {
+
+// Room for a name in the platform's form, the suffix of a new file beside it
+// included.
+constexpr std::size_t kPlatformNameCapacity = 512;
+
+// The program's name (either separator, "NUL" for the null device, found
+// case-blind where the file system is not) as the platform opens it. False
+// when it does not fit `capacity`; `path` then holds an empty text.
+bool platformName(const char* name, char* path, std::size_t capacity);
+
+// One open of `path` (platformName's form) exclusively, as openFile
+// describes; mode is never replaceWrite. A file another program holds (a
+// lock, a sharing violation, for reading also a writer elsewhere) gives
+// kSharingViolation.
+std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle);
+
+// Releases a handle this seam handed out; the standard handles stay open.
+void releaseHandle(Handle handle);
+
+// Waits about `milliseconds`; a stop request may end the wait early.
+void pauseMilliseconds(int milliseconds);
+
+}  // namespace brax::os
