@@ -636,8 +636,14 @@ TEST(RecordFile, OpensMeasuresAndCloses) {
   ScratchFolder dir;
   const std::string path = dir / "thousand.bin";
   writeWholeFile(path, std::string(1000, '\x1A'));
-  EXPECT_EQ(fileSizeBytes(nameOf(path)), 1000);
-  EXPECT_EQ(fileSizeBytes(nameOf(dir / "THOUSAND.BIN")), 1000) << "names are found case-blind";
+  std::int32_t size = -1;
+  EXPECT_TRUE(measureFile(nameOf(path), &size));
+  EXPECT_EQ(size, 1000);
+  EXPECT_TRUE(measureFile(nameOf(dir / "THOUSAND.BIN"), &size)) << "names are found case-blind";
+  EXPECT_EQ(size, 1000);
+  EXPECT_FALSE(measureFile(nameOf(dir / "missing.bin"), &size));
+  EXPECT_EQ(size, 0);
+  EXPECT_FALSE(ioPending()) << "a list that is not there leaves no code";
 
   RecordFile record;
   openRecords(record);

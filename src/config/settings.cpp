@@ -69,9 +69,12 @@ void normaliseSettings(RunSettings& settings) {
 void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   settings = RunSettings();
   // A program path that could not be had whole names no folder: the
-  // working folder's BRAX.CFG is not someone else's to take.
-  BoundedText path = directoryOf(programPath()) + "BRAX.CFG";
-  if (!programPathUsable() || !fileExists(path)) {
+  // working folder's BRAX.CFG is not someone else's to take. Nor is a
+  // name cut short in a deep folder ("BRAX.CF", "BRAX") ours to read.
+  BoundedText folder = directoryOf(programPath());
+  bool pathWhole = folder.length() + 8 <= BoundedText::kCapacity;
+  BoundedText path = folder + "BRAX.CFG";
+  if (!programPathUsable() || !pathWhole || !fileExists(path)) {
     progress.configurationMissing();
     return;
   }

@@ -30,9 +30,9 @@ void prepareSlots(RunSettings& settings, void (*stepDone)(bool lastStep)) {
       stepDone(false);
     }
   }
-  for (ListSlot& slot : settings.slots) {
-    if (fileExists(slot.inputName)) slot.inputSize = fileSizeBytes(slot.inputName);
-  }
+  // One open per list: a list that another program holds at this moment is
+  // not measured (its slot reports it), and the run goes on.
+  for (ListSlot& slot : settings.slots) measureFile(slot.inputName, &slot.inputSize);
   stepDone(true);
 }
 

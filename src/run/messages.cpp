@@ -117,11 +117,20 @@ struct LastProgress {
   int column = 0;
   int row = 0;
   bool inPlace = false;
+  // Where the cursor waits on the last progress line written, and how long
+  // that line is: an event written over it is padded to that length, so
+  // its row holds the event alone.
+  int waitingColumn = 0;
+  int waitingRow = 0;
+  std::int32_t length = 0;
 } lastProgress;
 
 }  // namespace
 
-void startProgressLine() { lastProgress.inPlace = false; }
+void startProgressLine() {
+  lastProgress.inPlace = false;
+  lastProgress.length = 0;
+}
 
 void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize) {
   int column = cursorColumn();
@@ -148,6 +157,10 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   lastProgress.column = column;
   lastProgress.row = row;
   lastProgress.inPlace = cursorColumn() == column && cursorRow() == row && consoleScrolls() == scrolls;
+  lastProgress.waitingColumn = cursorColumn();
+  lastProgress.waitingRow = cursorRow();
+  lastProgress.length = 4 + 7 + (slot >= 10 ? 2 : 1) + input.length() + 4 + figure.length() + 13;
+  if (figure.length() < 5) lastProgress.length += 5 - figure.length();
 }
 
 void writeEndText() { consoleLine("  > Programm beendet."); }
@@ -252,10 +265,17 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
   checkIo();
 
   if (text.onConsole) {
+    bool overProgress = lastProgress.length > 0 && cursorColumn() == lastProgress.waitingColumn &&
+                        cursorRow() == lastProgress.waitingRow;
     const char prefix[] = {' ', ' ', text.marker, ' '};
     writeText(consoleOut, std::string_view(prefix, sizeof prefix));
     writeSlotText(consoleOut, slot, name, text.tail);
+    if (overProgress) {
+      std::int32_t written = 4 + 7 + (slot >= 10 ? 2 : 1) + name.length() + static_cast<std::int32_t>(text.tail.size());
+      for (; written < lastProgress.length; ++written) writeChar(consoleOut, ' ');
+    }
   }
+  lastProgress.length = 0;
   endLine(consoleOut);  // after a Converted list, below its last progress line
   checkIo();
 }

@@ -67,7 +67,13 @@ void handleSlot(RunState& run, int number) {
   if (fileExists(slot.outputName)) {
     bind(run.output, slot.outputName);
     openRead(run.output);
-    checkIo();
+    // Held by another program past a brief wait (a scanner, the mailer):
+    // this list waits for the next run, the others go on.
+    if (ioStatus() != 0) {
+      reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+      closeChecked(run.input);
+      return;
+    }
     outputOpen = true;
     outputTime = getFileTime(run.output);
   }
@@ -115,7 +121,14 @@ void handleSlot(RunState& run, int number) {
   }
 
   setFileTime(run.output, inputTime);
-  closeChecked(run.output);  // puts the new list in place of the old
+  close(run.output);  // puts the new list in place of the old
+  // A new list that cannot take the old one's place (its folder refused the
+  // rename, the disk the last bytes) is gone; the old list stays.
+  if (ioStatus() != 0) {
+    closeChecked(run.input);
+    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+    return;
+  }
   closeChecked(run.input);
 
   reportEvent(run.log, RunEvent::converted, number, slot.inputName);

@@ -8,10 +8,7 @@
 namespace brax::os {
 
 int openDescriptor(const char* path, int flags, mode_t mode) {
-  int descriptor;
-  do {
-    descriptor = ::open(path, flags, mode);
-  } while (descriptor < 0 && errno == EINTR);
+  int descriptor = uninterrupted([&] { return ::open(path, flags, mode); });
   if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
   int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   int failure = errno;

@@ -9,14 +9,19 @@
 
 namespace brax::os {
 
+// Whether the run was asked to stop (startup_posix.cpp).
+bool stopRequested();
+
 // Calls `call` again while it fails with EINTR: a signal that arrives in the
-// middle of a call changes nothing.
+// middle of a call changes nothing. A stop request is the exception: a call
+// that waits (a FIFO, a stalled reader, a lock) then fails with EINTR, so
+// the run can end.
 template <typename Call>
 auto uninterrupted(Call call) -> decltype(call()) {
   decltype(call()) result;
   do {
     result = call();
-  } while (result == -1 && errno == EINTR);
+  } while (result == -1 && errno == EINTR && !stopRequested());
   return result;
 }
 
@@ -26,7 +31,7 @@ inline const dirent* nextEntry(DIR* listing) {
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
-    if (entry != nullptr || errno != EINTR) return entry;
+    if (entry != nullptr || errno != EINTR || stopRequested()) return entry;
   }
 }
 
@@ -34,7 +39,7 @@ inline const dirent* nextEntry(DIR* listing) {
 inline DIR* openListing(const char* path) {
   for (;;) {
     DIR* listing = ::opendir(path);
-    if (listing != nullptr || errno != EINTR) return listing;
+    if (listing != nullptr || errno != EINTR || stopRequested()) return listing;
   }
 }
 

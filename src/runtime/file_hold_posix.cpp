@@ -18,16 +18,6 @@ bool noLocksHere(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
-int retried(int (*call)(int, int, void*), int descriptor, int command, void* argument) {
-  int result;
-  do {
-    result = call(descriptor, command, argument);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
-int flockCall(int descriptor, int operation, void*) { return ::flock(descriptor, operation); }
-int fcntlCall(int descriptor, int command, void* argument) { return ::fcntl(descriptor, command, argument); }
 
 struct flock wholeFile(short type) {
   struct flock lock {};
@@ -43,7 +33,7 @@ struct flock wholeFile(short type) {
 std::uint16_t holdExclusively(int descriptor, bool forWriting) {
   // flock: conflicts with every other open file description, also of this
   // process.
-  if (retried(flockCall, descriptor, LOCK_EX | LOCK_NB, nullptr) != 0) {
+  if (uninterrupted([&] { return ::flock(descriptor, LOCK_EX | LOCK_NB); }) != 0) {
     if (errno == EWOULDBLOCK) return kSharingViolation;
     if (!noLocksHere(errno)) return codeFromErrno(errno);
   }
@@ -55,11 +45,11 @@ std::uint16_t holdExclusively(int descriptor, bool forWriting) {
   // holds any.
   if (!forWriting) {
     struct flock probe = wholeFile(F_WRLCK);
-    if (retried(fcntlCall, descriptor, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+    if (uninterrupted([&] { return ::fcntl(descriptor, F_OFD_GETLK, &probe); }) == 0 && probe.l_type != F_UNLCK)
       return kSharingViolation;
   }
   struct flock lock = wholeFile(forWriting ? F_WRLCK : F_RDLCK);
-  if (retried(fcntlCall, descriptor, F_OFD_SETLK, &lock) != 0) {
+  if (uninterrupted([&] { return ::fcntl(descriptor, F_OFD_SETLK, &lock); }) != 0) {
     if (errno == EAGAIN || errno == EACCES) return kSharingViolation;
     if (!noLocksHere(errno)) return codeFromErrno(errno);
   }

@@ -93,10 +93,11 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
 std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::int32_t* count) {
   *count = 0;
   if (capacity <= 0) return 0;
-  ssize_t got;
-  do {
-    got = ::read(descriptorOf(handle), buffer, static_cast<std::size_t>(capacity));
-  } while (got < 0 && errno == EINTR);
+  // Once a stop is asked for, nothing more is read: an endless line (a
+  // device that never ends one) must not keep the run from its next check.
+  if (stopRequested()) return codeFromErrno(EINTR);
+  ssize_t got =
+      uninterrupted([&] { return ::read(descriptorOf(handle), buffer, static_cast<std::size_t>(capacity)); });
   if (got < 0) return codeFromErrno(errno);
   *count = static_cast<std::int32_t>(got);
   return 0;
@@ -105,10 +106,8 @@ std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::
 std::uint16_t writeFile(Handle handle, const void* bytes, std::int32_t count, std::int32_t* written) {
   *written = 0;
   if (count <= 0) return 0;
-  ssize_t put;
-  do {
-    put = ::write(descriptorOf(handle), bytes, static_cast<std::size_t>(count));
-  } while (put < 0 && errno == EINTR);
+  ssize_t put =
+      uninterrupted([&] { return ::write(descriptorOf(handle), bytes, static_cast<std::size_t>(count)); });
   if (put < 0) return codeFromErrno(errno);
   *written = static_cast<std::int32_t>(put);
   return 0;

@@ -2,6 +2,7 @@
 // entry point needs no arguments. It is trusted only when it names the file
 // that is running: a caller may pass any argv[0] it likes.
 #include "runtime/program_path_posix.h"
+#include "runtime/descriptor_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,8 +46,8 @@ bool readStartedName(LongPath* name) {
   std::size_t filled = 0;
   bool ended = false;
   while (!ended && filled < LongPath::kCapacity) {
-    ssize_t count = read(descriptor, name->bytes + filled, LongPath::kCapacity - filled);
-    if (count < 0 && errno == EINTR) continue;
+    ssize_t count =
+        os::uninterrupted([&] { return ::read(descriptor, name->bytes + filled, LongPath::kCapacity - filled); });
     if (count <= 0) break;
     ended = std::memchr(name->bytes + filled, '\0', static_cast<std::size_t>(count)) != nullptr;
     filled += static_cast<std::size_t>(count);

@@ -71,17 +71,18 @@ void close(RecordFile& file) {
   file.mode = FileMode::closed;
 }
 
-std::int32_t fileSizeBytes(const BoundedText& name) {
+bool measureFile(const BoundedText& name, std::int32_t* size) {
+  *size = 0;
+  if (name.empty()) return false;
   RecordFile file;
   bind(file, name);
-  checkIo();
   openRecords(file, 1);
-  checkIo();
-  std::int32_t size = recordCount(file);
+  if (ioStatus() != 0) return false;
+  *size = recordCount(file);
   checkIo();
   close(file);
   checkIo();
-  return size;
+  return true;
 }
 
 bool fileExists(const BoundedText& name) {

@@ -24,6 +24,7 @@ struct ExitState {
   bool errorSet = false;  // the report is written exactly when set
   ErrorSite site;
   bool exiting = false;
+  bool completed = false;  // the run did all it had to: a stop now changes nothing
 };
 
 ExitState exitState;
@@ -55,7 +56,7 @@ void bindStandardStreams() {
     std::int32_t limit =
         os::fileType(reportOut.handle) == os::FileType::character ? kCharDeviceCallers : kMaxCallers;
     writeReport(reportOut, exitState.errorNumber, exitState.site, limit);
-  } else if (os::stopSignal() != 0) {
+  } else if (os::stopSignal() != 0 && !exitState.completed) {
     os::endBySignal(os::stopSignal());
   }
   os::endProcess(exitState.exitStatus);
@@ -66,6 +67,9 @@ void bindStandardStreams() {
   // A failure inside the exit sequence itself ends the process at once:
   // a second report could fail the same way again.
   if (exitState.exiting) os::endProcess(number);
+  // A call that a stop request interrupted fails: the run ends as stopped,
+  // with no report.
+  if (os::stopSignal() != 0) exitSequence();
   exitState.errorNumber = number;
   exitState.exitStatus = number;
   exitState.site = site;
@@ -97,6 +101,7 @@ void startUp(void (*body)()) {
   ConsoleSearch search = initConsole();
   if (search != ConsoleSearch::found) reportNoConsole(search);
   body();
+  exitState.completed = true;
   haltRun(0);
 }
 

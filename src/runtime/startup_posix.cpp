@@ -9,6 +9,7 @@
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "base/error_numbers.h"
 #include "base/portability.h"
+#include "runtime/descriptor_posix.h"
 #include "runtime/float_setting.h"
 #include "runtime/startup_platform.h"
 
@@ -222,23 +224,41 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile sig_atomic_t stopRequest = 0;
 
-void onStop(int signal) { stopRequest = signal; }
+// After a stop request, a call that still waits (a stalled reader of a
+// FIFO, a device that never answers) is interrupted every 100 ms, so the
+// run ends promptly whatever it waits on.
+void onStop(int signal) {
+  stopRequest = signal;
+  itimerval every{};
+  every.it_interval.tv_usec = 100'000;
+  every.it_value.tv_usec = 100'000;
+  setitimer(ITIMER_REAL, &every, nullptr);
+}
+
+void onWake(int) {}
 
 }  // namespace
 
 void installStopSignals() {
+  // No SA_RESTART: a stop signal interrupts a call that waits, and the
+  // retry loops give up once a stop was asked for.
+  struct sigaction wake {};
+  wake.sa_handler = onWake;
+  sigemptyset(&wake.sa_mask);
+  sigaction(SIGALRM, &wake, nullptr);
   for (int signal : kStopSignals) {
     struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;  // nohup
     struct sigaction action {};
     action.sa_handler = onStop;
-    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
 }
 
 int stopSignal() { return stopRequest; }
+
+bool stopRequested() { return stopRequest != 0; }
 
 void endBySignal(int signal) {
   struct sigaction fallback {};

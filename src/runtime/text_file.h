@@ -126,8 +126,10 @@ void openRecords(RecordFile& file, std::int32_t recordSize = 128);
 std::int32_t recordCount(RecordFile& file);
 void close(RecordFile& file);
 
-// Size of the named file in bytes; every step checked.
-std::int32_t fileSizeBytes(const BoundedText& name);
+// Size of the named file in bytes when it opens for reading (false, size 0,
+// no code left, when it does not: missing, or held by another program past
+// a brief wait); the steps after the open are checked.
+bool measureFile(const BoundedText& name, std::int32_t* size);
 
 // True when the name is not empty and the file opens for reading. A file
 // that another handle holds open counts as absent. Leaves no I/O code.
