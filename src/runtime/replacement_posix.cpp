@@ -151,9 +151,7 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   *way = ReplaceWay::beside;
   struct stat named {};
   if (uninterrupted([&] { return ::lstat(path, &named); }) != 0) {
-    // No old list; anything else is left to the open in place to report.
-    if (errno != ENOENT) *way = ReplaceWay::inPlace;
-    return 0;
+    return errno == ENOENT ? 0 : codeFromErrno(errno, path);  // ENOENT: no old list
   }
   if (!S_ISREG(named.st_mode) || named.st_nlink != 1) {
     *way = ReplaceWay::inPlace;
@@ -164,7 +162,8 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   const char* fileName = nullptr;
   splitFolder(path, folder, sizeof folder, &fileName);
   struct stat folderInfo {};
-  if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0 || folderInfo.st_dev != named.st_dev) {
+  if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0) return codeFromErrno(errno, path);
+  if (folderInfo.st_dev != named.st_dev) {
     *way = ReplaceWay::inPlace;
     return 0;
   }

@@ -33,8 +33,9 @@ using testsupport::runShell;
 using testsupport::shellQuote;
 using testsupport::writeWholeFile;
 
-const char* const kKinds[] = {"open",      "read",     "write",  "lseek", "fstat", "flock",   "fcntl-lock",
-                              "ftruncate", "futimens", "rename", "close", "fsync", "readdir", "unlink"};
+const char* const kKinds[] = {"open",   "read",     "write",  "lseek",  "fstat",  "flock", "fcntl-lock",
+                              "ftruncate", "futimens", "rename", "close", "fsync", "readdir", "unlink",
+                              "openat", "unlinkat", "stat",   "fchown", "fchmod", "xattr", "dup"};
 const char* const kErrors[] = {"EIO", "ENOSPC", "EACCES", "EINTR", "EAGAIN"};
 
 std::string list(int boss, int points) {
@@ -131,7 +132,8 @@ TEST(FaultSweep, EveryFailedCallKeepsThePromises) {
   ASSERT_TRUE(clean.out1Dated && clean.out2Dated);
   // A day file that fails to open counts as absent: the older day is taken.
   const std::string olderDayConverted = runWith(folder, "", "", false).out1;
-  for (const char* kind : {"open", "read", "write", "fstat", "flock", "fcntl-lock", "rename", "readdir"}) {
+  for (const char* kind : {"open", "read", "write", "fstat", "flock", "fcntl-lock", "rename", "readdir", "stat",
+                           "fchown", "fchmod", "xattr", "dup"}) {
     ASSERT_GT(counts[kind], 0) << kind << ": the clean run was not counted";
   }
 

@@ -16,6 +16,7 @@
 #include <stdarg.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,11 +41,20 @@ enum Kind {
   kFsync,
   kReaddir,
   kUnlink,
+  kOpenat,
+  kUnlinkat,
+  kStat,
+  kFchown,
+  kFchmod,
+  kXattr,
+  kDup,
   kKindCount
 };
 const char* const kKindNames[kKindCount] = {"open",  "read",       "write",     "lseek",    "fstat",
                                             "flock", "fcntl-lock", "ftruncate", "futimens", "rename",
-                                            "close", "fsync",      "readdir",   "unlink"};
+                                            "close", "fsync",      "readdir",   "unlink",   "openat",
+                                            "unlinkat", "stat",    "fchown",    "fchmod",   "xattr",
+                                            "dup"};
 
 struct Fault {
   int error;   // 0: none; -1: a short write
@@ -287,6 +297,82 @@ int unlink(const char* path) {
     return -1;
   }
   return next<int (*)(const char*)>("unlink")(path);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+  va_end(arguments);
+  if (int error = faultFor(kOpenat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  if (int error = faultFor(kUnlinkat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
+}
+
+int stat(const char* path, struct stat* status) {
+  if (int error = faultFor(kStat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(const char*, struct stat*)>("stat")(path, status);
+}
+
+int lstat(const char* path, struct stat* status) {
+  if (int error = faultFor(kStat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(const char*, struct stat*)>("lstat")(path, status);
+}
+
+int fstatat(int folder, const char* path, struct stat* status, int flags) {
+  if (int error = faultFor(kStat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, const char*, struct stat*, int)>("fstatat")(folder, path, status, flags);
+}
+
+int fchown(int descriptor, uid_t owner, gid_t group) {
+  if (int error = faultFor(kFchown)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, uid_t, gid_t)>("fchown")(descriptor, owner, group);
+}
+
+int fchmod(int descriptor, mode_t mode) {
+  if (int error = faultFor(kFchmod)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, mode_t)>("fchmod")(descriptor, mode);
+}
+
+ssize_t flistxattr(int descriptor, char* names, size_t size) {
+  if (int error = faultFor(kXattr)) {
+    errno = error;
+    return -1;
+  }
+  return next<ssize_t (*)(int, char*, size_t)>("flistxattr")(descriptor, names, size);
+}
+
+int dup(int descriptor) {
+  if (int error = faultFor(kDup)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int)>("dup")(descriptor);
 }
 
 }  // extern "C"
