@@ -31,7 +31,8 @@ bool bossFlagNode(std::string_view part, BoundedText& netNode) {
 
 bool isNetNode(std::string_view text) {
   std::size_t slash = text.find('/');
-  return slash != std::string_view::npos && allDigits(text.substr(0, slash)) && allDigits(text.substr(slash + 1));
+  return slash != std::string_view::npos && allDigits(text.substr(0, slash)) &&
+         allDigits(text.substr(slash + 1));
 }
 
 bool findBossNode(std::string_view hostRecord, BoundedText& netNode) {

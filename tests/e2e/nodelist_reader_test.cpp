@@ -3,9 +3,8 @@
 // converted as a secondary nodelist, and every point must answer under its
 // own boss with its own name. A Boss record that names no node would make
 // the reader file the points after it under the boss before it.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -22,7 +21,9 @@ const char kNlookup[] = "/usr/lib/ifmail/nlookup";
 // Host records of every kind: an address in field 3 (with zone, without
 // zone and with a point suffix, no closing comma), a name or nothing in
 // field 3 with the boss in a UBOSS: flag (last part, any letter case, after
-// a flag that names no node), and one that names no node at all.
+// a flag that names no node), and one that names no node at all. The points
+// are plain entries: ifcico files a Pvt or Hold entry after a Boss record
+// as a node of the boss's net.
 const std::string kList3d =
     ";A brax reader test\r\n"
     "Host,24406,2:2457/300,Bonn,Boss_Eins,-Unpublished-,300,CM\r\n"
@@ -49,9 +50,14 @@ struct Lookup {
 };
 
 const Lookup kLookups[] = {
-    {"2:2457/300.1", "Anna"},   {"2:2457/300.2", "Bernd"}, {"2:2457/301.1", "Clara"},
-    {"2:237/10.1", "Dieter"},   {"2:237/10.2", "Erika"},   {"2:237/11.1", "Frank"},
-    {"2:237/12.1", "Gerd"},     {"2:237/13.1", "Hanna"},
+    {"2:2457/300.1", "Anna"},
+    {"2:2457/300.2", "Bernd"},
+    {"2:2457/301.1", "Clara"},
+    {"2:237/10.1", "Dieter"},
+    {"2:237/10.2", "Erika"},
+    {"2:237/11.1", "Frank"},
+    {"2:237/12.1", "Gerd"},
+    {"2:237/13.1", "Hanna"},
     // The Host record that names no node stays a fake net, as the reader
     // reads any 3D list: its entries are nodes of net 17014.
     {"2:17014/1", "Ida"},
@@ -79,23 +85,30 @@ TEST(NodelistReader, EveryPointAnswersUnderItsOwnBoss) {
   ASSERT_EQ(brax.status, 0) << brax.out << brax.err;
   ASSERT_TRUE(std::filesystem::exists(folder / "POINTS.4D"));
 
-  // The primary nodelist gives zone 2; the point list is a secondary one in
-  // the same folder.
-  testsupport::writeWholeFile(folder / "nodelist", "Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n\x1A");
+  // ifcico's configuration, named with -I: it wants a log, an inbound and
+  // an outbound. The primary nodelist gives zone 2; the point list is a
+  // secondary one, found in the primary's folder.
+  testsupport::writeWholeFile(folder / "nodelist",
+                              "Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n\x1A");
   std::filesystem::create_directory(folder / "inbound");
   std::filesystem::create_directory(folder / "outbound");
+  std::string settings;
+  settings += "logfile " + (folder / "iflog") + "\n";
+  settings += "debugfile " + (folder / "ifdebug") + "\n";
+  settings += "address 2:999/999\n";
+  settings += "inbound " + (folder / "inbound") + "\n";
+  settings += "outbound " + (folder / "outbound") + "\n";
+  settings += "nodelist " + (folder / "nodelist") + "\n";
+  settings += "nodelist POINTS.4D 2:999/0@fidonet\n";
   const std::string config = folder / "ifcico.cfg";
-  testsupport::writeWholeFile(config, "logfile " + (folder / "iflog") + "\ndebugfile " + (folder / "ifdebug") +
-                                          "\naddress 2:999/999\ninbound " + (folder / "inbound") +
-                                          "\noutbound " + (folder / "outbound") + "\nnodelist " +
-                                          (folder / "nodelist") + "\nnodelist POINTS.4D 2:999/0@fidonet\n");
+  testsupport::writeWholeFile(config, settings);
 
   testsupport::ProcessResult index = testsupport::runProcess(kIfindex, {"-I", config}, folder.path());
   ASSERT_EQ(index.status, 0) << index.out << index.err << testsupport::readWholeFile(folder / "iflog");
 
   for (const Lookup& lookup : kLookups) {
-    testsupport::ProcessResult found = testsupport::runProcess(kNlookup, {"-I", config, "-v", lookup.address},
-                                                               folder.path());
+    testsupport::ProcessResult found =
+        testsupport::runProcess(kNlookup, {"-I", config, "-v", lookup.address}, folder.path());
     EXPECT_EQ(found.status, 0) << lookup.address << ": " << found.err;
     EXPECT_EQ(nameLine(found.out), lookup.name) << lookup.address << ":\n" << found.out;
   }
