@@ -4,11 +4,13 @@
 // line one list line (LF separates them here; any other byte, CR included,
 // stays in the line). Checked for every line: the output line and the zone
 // the rules leave, whether the line is written, at most 255 bytes out, a
-// Host record becoming "Boss," + zone + ":" + net/node, lines without a
-// keyword passing unchanged, and the byte count growing by length + 2.
+// Host record becoming "Boss," + zone + ":" + net/node (or passing unchanged
+// when it names no node), lines without a keyword passing unchanged, and
+// the byte count growing by length + 2.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bounded_text.h"
 #include "convert/line_conversion.h"
@@ -51,6 +53,44 @@ std::string netNode(std::string address) {
   return address;
 }
 
+bool digitsOnly(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Digits, one '/', digits: a node.
+bool namesNode(const std::string& netNode) {
+  std::size_t slash = netNode.find('/');
+  return slash != std::string::npos && digitsOnly(netNode.substr(0, slash)) &&
+         digitsOnly(netNode.substr(slash + 1));
+}
+
+// The parts between commas, the one after the last comma too.
+std::vector<std::string> parts(const std::string& line) {
+  std::vector<std::string> result(1);
+  for (char byte : line) {
+    if (byte == ',') {
+      result.emplace_back();
+    } else {
+      result.back() += byte;
+    }
+  }
+  return result;
+}
+
+// The boss of a Host record: field 3, else the first UBOSS: flag after it
+// that names a node; empty when there is none.
+std::string bossOf(const std::string& line) {
+  std::string node = netNode(field(line, 3));
+  if (namesNode(node)) return node;
+  std::vector<std::string> all = parts(line);
+  for (std::size_t i = 3; i < all.size(); ++i) {
+    if (upper(all[i].substr(0, 6)) != "UBOSS:") continue;
+    node = netNode(all[i].substr(6));
+    if (namesNode(node)) return node;
+  }
+  return std::string();
+}
+
 struct Model {
   std::string zone;
   std::int64_t bytesRead = 0;
@@ -65,7 +105,10 @@ std::string convertInModel(Model& model, const std::string& line) {
     return cut(";S " + line);
   }
   if (keyword == "REGION") return cut(";S " + line);
-  if (keyword == "HOST") return cut("Boss," + model.zone + ":" + netNode(field(line, 3)));
+  if (keyword == "HOST") {
+    std::string boss = bossOf(line);
+    return boss.empty() ? line : cut("Boss," + model.zone + ":" + boss);
+  }
   return line;
 }
 
@@ -106,10 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The stated rules, apart from the model.
     std::string keyword = upper(field(line, 1));
-    if (keyword == "HOST") {
-      // Only a zone of 250 bytes or more cuts the colon off.
-      expect(output.substr(0, 5) == "Boss," && (output.size() == 255 || output.find(':') != std::string_view::npos),
-             "a Host record did not become a Boss record", line);
+    if (keyword == "HOST" && output != line) {
+      // A Boss record ends in a node; only a zone of 250 bytes or more
+      // cuts the colon or the node off.
+      const std::size_t colon = output.rfind(':');
+      expect(output.substr(0, 5) == "Boss," &&
+                 (output.size() == 255 || (colon != std::string_view::npos &&
+                                           namesNode(std::string(output.substr(colon + 1))))),
+             "a Host record did not become a Boss record naming a node", line);
     }
     if (field(line, 1).empty() || line[0] == ';') expect(output == line, "a line without keyword changed", line);
 

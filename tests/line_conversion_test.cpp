@@ -82,11 +82,6 @@ TEST(LineConversion, Lists) {
         {"HoSt,1,1:2/3,", "Boss,2:2/3"},
         {"REGION,24,x,", ";S REGION,24,x,"},
         {"pvt,1,x,", "pvt,1,x,"}}},
-      {"Host address without colon, with point suffix",
-       "2",
-       "YES",
-       {{"Host,999,250/300,Bonn,", "Boss,2:250/300"}, {"Host,999,2:250/300.0,", "Boss,2:250/300"}}},
-      {"Host without a closing comma after field 3", "2", "YES", {{"Host,999,2:250/300", "Boss,2:"}}},
       {"lines without a keyword pass", "2", "NO", {{"ZONE", "ZONE"}, {"plain text", "plain text"}, {"", ""}}},
       {"other records pass unchanged",
        "2",
@@ -97,6 +92,73 @@ TEST(LineConversion, Lists) {
         {"Boss,2:250/300", "Boss,2:250/300"}}},
   };
   for (const ListCase& c : cases) runList(c);
+}
+
+// Which node a Host record names as its boss: field 3 when it is an
+// address, else the first UBOSS: flag after it that is one; a record that
+// names no node passes unchanged, so no Boss record ever lacks a node.
+TEST(LineConversion, HostRecordsNameTheirBoss) {
+  const ListCase cases[] = {
+      {"address in field 3",
+       "2",
+       "NO",
+       {{"Host,999,250/300,Bonn,", "Boss,2:250/300"},
+        {"Host,999,2:250/300,Bonn,", "Boss,2:250/300"},
+        {"Host,999,2:250/300.0,Bonn,", "Boss,2:250/300"},
+        {"Host,999,250/300.7,", "Boss,2:250/300"},
+        // The record's last part needs no closing comma.
+        {"Host,999,2:250/300,Bonn,Boss_Name,-Unpublished-,300", "Boss,2:250/300"},
+        // Field 3 wins over a flag.
+        {"Host,999,2:250/300,Bonn,UBOSS:237/10,", "Boss,2:250/300"}}},
+      {"no closing comma after field 3: no field 3, no flag",
+       "2",
+       "NO",
+       {{"Host,999,2:250/306", "Host,999,2:250/306"}, {"Host,999", "Host,999"}}},
+      {"a name in field 3 takes the boss from a UBOSS flag",
+       "2",
+       "NO",
+       {{"Host,17010,NightCall,[..],[..],45-63121074,9600,V34,UBOSS:237/10", "Boss,2:237/10"},
+        {"Host,17010,NightCall,[..],[..],45-63121074,9600,V34,UBOSS:237/10,", "Boss,2:237/10"},
+        {"Host,17010,NightCall,UBOSS:237/10,V34,", "Boss,2:237/10"},
+        {"host,1,Name,x,uboss:2:237/11.0,XA,", "Boss,2:237/11"},
+        {"Host,1,Name,x,UBoss:237/12", "Boss,2:237/12"}}},
+      {"an empty field 3 takes the boss from a UBOSS flag",
+       "2",
+       "NO",
+       {{"Host,17013,,Bonn,UBOSS:237/13,", "Boss,2:237/13"}, {"Host,17013,,", "Host,17013,,"}}},
+      {"the first UBOSS flag that names a node",
+       "2",
+       "NO",
+       {{"Host,1,Name,UBOSS:Name,UBOSS:,UBOSS:/,UBOSS:1/,UBOSS:/2,UBOSS:a1/2,UBOSS: 1/2,UBOSS:237/14,UBOSS:237/15,",
+         "Boss,2:237/14"}}},
+      {"names no node: passes unchanged, kept without comments",
+       "2",
+       "NO",
+       {{"Host,102,SoCalNet,Los_Angeles_CA,Some_One,1-818-555-1212,9600,CM,XA,",
+         "Host,102,SoCalNet,Los_Angeles_CA,Some_One,1-818-555-1212,9600,CM,XA,"},
+        {"Host,17010,NightCall,x,UBOSS:NightCall,", "Host,17010,NightCall,x,UBOSS:NightCall,"},
+        {"Host,1,2:250/300x,", "Host,1,2:250/300x,"},
+        {"Host,1,1/2/3,", "Host,1,1/2/3,"},
+        {"Host,1,\xB2/3,", "Host,1,\xB2/3,"},
+        // A flag must begin its part.
+        {"Host,1,Name,x UBOSS:1/2,BOSS:1/2,", "Host,1,Name,x UBOSS:1/2,BOSS:1/2,"},
+        {"Host,1,Name,", "Host,1,Name,"}}},
+      {"the zone rules stay as they are",
+       "DETECT",
+       "NO",
+       {{"Host,1,Name,UBOSS:237/10,", "Boss,DETECT:237/10"},
+        {"Zone,2,", nullptr},
+        {"Host,1,Name,UBOSS:237/10,", "Boss,2:237/10"}}},
+  };
+  for (const ListCase& c : cases) runList(c);
+}
+
+TEST(LineConversion, BossRecordIsCutAt255Bytes) {
+  const std::string zone(246, 'z');  // the cut falls inside the node
+  ConversionState state;
+  startList(state, BoundedText(zone));
+  ASSERT_TRUE(convertLine(state, "Host,1,Name,UBOSS:237/10,", "NO"));
+  EXPECT_EQ(state.outputLine.view(), ("Boss," + zone + ":237/10").substr(0, 255));
 }
 
 TEST(LineConversion, CommentedRecordIsCutAt255Bytes) {

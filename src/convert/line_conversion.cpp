@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/checks.h"
+#include "convert/boss_node.h"
 #include "convert/text_helpers.h"
 
 namespace brax {
@@ -42,8 +43,15 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
   } else if (keywordIs(keyword, "REGION")) {
     state.outputLine = commentedOut(line);
   } else if (keywordIs(keyword, "HOST")) {
-    state.outputLine =
-        BoundedText("Boss,") + state.currentZone.view() + ":" + netNodeOf(commaField(line, 3)).view();
+    // A Host record that names no node passes unchanged: a reader would
+    // file the points after a Boss record without a node under the boss
+    // before it.
+    BoundedText netNode;
+    if (findBossNode(line, netNode)) {
+      state.outputLine = BoundedText("Boss,") + state.currentZone.view() + ":" + netNode.view();
+    } else {
+      state.outputLine = line;
+    }
   } else {
     // Comments, point entries (empty keyword), Pvt records, and every other
     // record (Hub, Hold, Down, ...) pass unchanged, so no point is ever lost.

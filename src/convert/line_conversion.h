@@ -1,6 +1,7 @@
 // The rules that turn a 3D point list into the 4D form, one line at a time:
-// Zone and Region records become ";S " comments, a Host record becomes a
-// "Boss,zone:net/node" record, everything else passes unchanged.
+// Zone and Region records become ";S " comments, a Host record that names
+// its boss node becomes a "Boss,zone:net/node" record, everything else
+// passes unchanged.
 #pragma once
 
 #include <cstdint>
