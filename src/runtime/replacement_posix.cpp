@@ -144,6 +144,19 @@ bool copyAttributes(int old, int created) {
   return true;
 }
 
+// Whether the file lies on another mount than its folder: a bind mount of
+// one file keeps the device number, only the mount id tells.
+bool mountedOver(const char* path, const char* folder) {
+  struct statx file {};
+  struct statx parent {};
+  if (uninterrupted([&] { return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file); }) != 0 ||
+      uninterrupted([&] { return ::statx(AT_FDCWD, folder, 0, STATX_MNT_ID, &parent); }) != 0) {
+    return false;
+  }
+  if ((file.stx_mask & STATX_MNT_ID) == 0 || (parent.stx_mask & STATX_MNT_ID) == 0) return false;
+  return file.stx_mnt_id != parent.stx_mnt_id;
+}
+
 }  // namespace
 
 std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
@@ -163,7 +176,7 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   splitFolder(path, folder, sizeof folder, &fileName);
   struct stat folderInfo {};
   if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0) return codeFromErrno(errno, path);
-  if (folderInfo.st_dev != named.st_dev) {
+  if (folderInfo.st_dev != named.st_dev || mountedOver(path, folder)) {
     *way = ReplaceWay::inPlace;
     return 0;
   }

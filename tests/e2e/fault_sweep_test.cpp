@@ -35,7 +35,7 @@ using testsupport::writeWholeFile;
 
 const char* const kKinds[] = {"open",   "read",     "write",  "lseek",  "fstat",  "flock", "fcntl-lock",
                               "ftruncate", "futimens", "rename", "close", "fsync", "readdir", "unlink",
-                              "openat", "unlinkat", "stat",   "fchown", "fchmod", "xattr", "dup"};
+                              "openat", "unlinkat", "stat",   "fchown", "fchmod", "xattr", "dup", "lease"};
 const char* const kErrors[] = {"EIO", "ENOSPC", "EACCES", "EINTR", "EAGAIN"};
 
 std::string list(int boss, int points) {

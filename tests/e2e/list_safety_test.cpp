@@ -15,6 +15,7 @@
 
 #include "brax_folder.h"
 #include "e2e_support.h"
+#include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
 
@@ -26,46 +27,13 @@ using testsupport::runShell;
 using testsupport::shellQuote;
 using testsupport::writeWholeFile;
 
-// A 3D list of about `bytes` bytes: Zone, Host and point records.
-std::string longList(std::size_t bytes) {
-  std::string list = "Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n";
-  for (int host = 1; list.size() < bytes; ++host) {
-    list += "Host," + std::to_string(20000 + host) + ",2:" + std::to_string(host) +
-            "/7,City,Boss,-Unpublished-,300,\r\n";
-    for (int point = 1; point <= 40; ++point) {
-      list += "," + std::to_string(point) + ",Point_" + std::to_string(point) +
-              ",City,Sysop,-Unpublished-,300,MO\r\n";
-    }
-  }
-  return list + "\x1A";
-}
+using listfixture::convertedAlone;
+using listfixture::kConfig;
+using listfixture::kOldOutput;
+using listfixture::longList;
+using listfixture::writeOldOutput;
 
-const std::string kConfig =
-    "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE brax.log\n";
-const std::string kOldOutput = "Boss,2:1/1\r\n,1,the old list,City,Sysop,-Unpublished-,300,\r\n\x1A";
-
-// The output a complete run gives for `list`, made by brax in a folder of
-// its own.
-std::string convertedAlone(const std::string& list) {
-  BraxFolder folder;
-  writeWholeFile(folder / "BRAX.CFG", kConfig);
-  writeWholeFile(folder / "in.lst", list);
-  EXPECT_EQ(folder.run().status, 0);
-  return readWholeFile(folder / "OUT.LST");
-}
-
-// An output from an earlier run, dated long before its input.
-void writeOldOutput(const std::string& path) {
-  writeWholeFile(path, kOldOutput);
-  setModificationTime(path, 1000000000, 0);
-}
-
-bool newFilesLeft(const std::string& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().string().ends_with(".brax-new")) return true;
-  }
-  return false;
-}
+bool newFilesLeft(const std::string& folder) { return !listfixture::besideNames(folder).empty(); }
 
 // Runs a shell command in the background until `stop` is set.
 class Background {
@@ -121,7 +89,8 @@ TEST(ListSafety, AListThatChangesWhileItIsReadIsNotTakenAsConverted) {
     writeWholeFile(folder / "stop", "");
   }
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("  ? Datei #1 IN.LST nicht gefunden."), std::string::npos) << run.out;
+  // Reported over its progress line, the event's row holds the event alone.
+  EXPECT_NE(run.out.find("\n  ? Datei #1 IN.LST nicht gefunden.\n"), std::string::npos) << run.out;
   EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput) << "the old list stays";
   EXPECT_FALSE(newFilesLeft(folder.path()));
 
@@ -129,6 +98,29 @@ TEST(ListSafety, AListThatChangesWhileItIsReadIsNotTakenAsConverted) {
   EXPECT_NE(again.out.find("  * Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << again.out;
   EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == convertedAlone(list));
   EXPECT_TRUE(readWholeFile(folder / "in.lst") == list);
+}
+
+// A list rewritten in place while it is read, with its size and time put
+// back afterwards: only its change time tells, and it is not taken as
+// converted. The output is a FIFO read by the test, so the rewrite happens
+// while brax is surely in the middle of the list.
+TEST(ListSafety, AListRewrittenWithItsSizeAndTimePutBackIsNoticed) {
+  BraxFolder folder;
+  writeWholeFile(folder / "BRAX.CFG", kConfig);
+  const std::string list = longList(2 * 1024 * 1024);
+  std::string rewritten = list;
+  rewritten[list.size() / 2] = rewritten[list.size() / 2] == 'P' ? 'Q' : 'P';
+  writeWholeFile(folder / "in.lst", list);
+  writeWholeFile(folder / "rewritten", rewritten);
+  ProcessResult run = runShell(
+      "touch -r in.lst time-ref; mkfifo OUT.LST; ./brax > transcript & pid=$!; exec 3<OUT.LST; "
+      "head -c 70000 <&3 > /dev/null; dd if=rewritten of=in.lst conv=notrunc status=none; "
+      "touch -r time-ref in.lst; cat <&3 > /dev/null; wait $pid; echo $?",
+      folder.path());
+  EXPECT_EQ(run.out, "0\n");
+  std::string transcript = readWholeFile(folder / "transcript");
+  EXPECT_NE(transcript.find("\n  ? Datei #1 IN.LST nicht gefunden.\n"), std::string::npos) << transcript;
+  EXPECT_NE(readWholeFile(folder / "BRAX.LOG").find("? "), std::string::npos);
 }
 
 // Another program's record locks (fcntl, lockf) keep brax out as flock
@@ -199,6 +191,9 @@ TEST(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
   std::mt19937 random(7);
   for (int round = 0; round < 6; ++round) {
     const char* signal = round % 2 == 0 ? "KILL" : "TERM";
+    // A killed run's new list stays until a later run reaches the output;
+    // a stopped run leaves nothing of its own.
+    const std::string leftBefore = listfixture::besideNames(folder.path());
     int delay = static_cast<int>(random() % 150) + 5;
     ProcessResult killed =
         runShell("./brax >/dev/null & pid=$!; sleep 0." + std::to_string(1000 + delay).substr(1) +
@@ -212,7 +207,8 @@ TEST(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
     const std::string signalled = std::string(signal) == "TERM" ? "143\n" : "137\n";
     EXPECT_TRUE(killed.out == signalled || killed.out == "0\n") << signal << ": " << killed.out;
     if (std::string(signal) == "TERM" && killed.out == signalled) {
-      EXPECT_FALSE(newFilesLeft(folder.path()));
+      const std::string leftAfter = listfixture::besideNames(folder.path());
+      EXPECT_TRUE(leftAfter.empty() || leftAfter == leftBefore) << leftBefore << "->" << leftAfter;
       // What the log held for the run is written out.
       std::string log = readWholeFile(folder / "BRAX.LOG");
       EXPECT_NE(log.rfind("BRAX Start, "), std::string::npos) << log;

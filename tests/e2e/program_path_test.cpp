@@ -216,4 +216,25 @@ TEST(LongProgramPath, APathLongerThan255BytesFindsNoConfiguration) {
   EXPECT_EQ(readWholeFile(shortDir + "/OUT.LST"), list4d("2:250/300"));
 }
 
+// A program path that fits 255 bytes in a folder so deep that
+// "BRAX.CFG" beside it does not: the cut name ("BRAX.C") is never read as
+// the configuration.
+TEST(LongProgramPath, AConfigurationPathThatWouldBeCutIsNotRead) {
+  testsupport::ScratchFolder root("cut");
+  std::string deep = root.path() + "/";
+  deep.append(248 - deep.size(), 'c');
+  const std::string exe = deep + "/brax";
+  ASSERT_LE(exe.size(), 255u);
+  ASSERT_EQ((deep + "/BRAX.CFG").substr(0, 255), deep + "/BRAX.C");
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(e2e::braxPath(), exe);
+  writeWholeFile(deep + "/BRAX.C", "NODELIST3D_1 IN.LST\r\nNODELIST4D_1 OUT.LST\r\nLOGFILE BRAX.LOG\r\n");
+  writeWholeFile(deep + "/IN.LST", list3d("2:250/300"));
+
+  ProcessResult run = runProcess("./brax", {}, deep);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(kNotFound), std::string::npos) << run.out;
+  EXPECT_EQ(readWholeFile(deep + "/OUT.LST"), "<missing>");
+}
+
 }  // namespace

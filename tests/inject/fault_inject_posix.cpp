@@ -48,13 +48,14 @@ enum Kind {
   kFchmod,
   kXattr,
   kDup,
+  kLease,
   kKindCount
 };
 const char* const kKindNames[kKindCount] = {"open",  "read",       "write",     "lseek",    "fstat",
                                             "flock", "fcntl-lock", "ftruncate", "futimens", "rename",
                                             "close", "fsync",      "readdir",   "unlink",   "openat",
                                             "unlinkat", "stat",    "fchown",    "fchmod",   "xattr",
-                                            "dup"};
+                                            "dup",      "lease"};
 
 struct Fault {
   int error;   // 0: none; -1: a short write
@@ -75,7 +76,7 @@ int errorNamed(const char* name, std::size_t length) {
   };
   static const Named kNames[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EINTR", EINTR},
                                  {"EAGAIN", EAGAIN}, {"ENOLCK", ENOLCK}, {"EFBIG", EFBIG},   {"EPERM", EPERM},
-                                 {"EROFS", EROFS},   {"short", -1}};
+                                 {"EROFS", EROFS},   {"EBUSY", EBUSY},   {"short", -1}};
   for (const Named& named : kNames) {
     if (std::strlen(named.name) == length && std::strncmp(named.name, name, length) == 0) return named.error;
   }
@@ -134,7 +135,7 @@ Function next(const char* name) {
 
 bool isLockCommand(int command) {
   return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
-         command == F_OFD_SETLKW || command == F_OFD_GETLK || command == F_SETLEASE;
+         command == F_OFD_SETLKW || command == F_OFD_GETLK;
 }
 
 int openThrough(const char* symbol, const char* path, int flags, mode_t mode) {
@@ -146,8 +147,8 @@ int openThrough(const char* symbol, const char* path, int flags, mode_t mode) {
 }
 
 int fcntlThrough(const char* symbol, int descriptor, int command, void* argument) {
-  if (isLockCommand(command)) {
-    if (int error = faultFor(kFcntlLock)) {
+  if (isLockCommand(command) || command == F_SETLEASE) {
+    if (int error = faultFor(command == F_SETLEASE ? kLease : kFcntlLock)) {
       errno = error;
       return -1;
     }

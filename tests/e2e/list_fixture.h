@@ -1,0 +1,46 @@
+// What the tests of list safety share: a folder with brax, a 3D list of a
+// chosen size, an old 4D list dated long before its input, and the bytes a
+// complete run gives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "brax_folder.h"
+
+namespace listfixture {
+
+// A 3D list of about `bytes` bytes: Zone, Host and point records.
+std::string longList(std::size_t bytes);
+
+// Slot 1: IN.LST into OUT.LST, zone detected, comments kept, log BRAX.LOG.
+extern const std::string kConfig;
+// What an earlier run left as OUT.LST.
+extern const std::string kOldOutput;
+
+// The output a complete run gives for `list`, made by brax in a folder of
+// its own.
+std::string convertedAlone(const std::string& list);
+
+// An output from an earlier run, dated long before its input.
+void writeOldOutput(const std::string& path);
+
+// Names in `folder` that a run made beside a list (".brax-new" and what
+// follows it), sorted.
+std::string besideNames(const std::string& folder);
+
+// A folder with brax, kConfig, and IN.LST holding `list`.
+class ListFolder : public ::testing::Test {
+ protected:
+  void writeList(const std::string& list);
+  // brax run through the shell: `prefix` goes before "./brax" (variables,
+  // ulimit, LD_PRELOAD).
+  testsupport::ProcessResult runWith(const std::string& prefix) const;
+  // LD_PRELOAD and BRAX_FAULTS for the fault injector.
+  static std::string injecting(const std::string& faults);
+
+  BraxFolder folder;
+};
+
+}  // namespace listfixture

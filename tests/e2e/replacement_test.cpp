@@ -1,0 +1,186 @@
+// The new list goes only into a file brax itself made, takes the old list's
+// owner, bits, attributes and access lists, and is put in place only when
+// whole; where it cannot be, the old list stays and the run goes on.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "e2e_support.h"
+#include "list_fixture.h"
+#include "support/process_runner.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+using listfixture::besideNames;
+using listfixture::convertedAlone;
+using listfixture::kOldOutput;
+using listfixture::ListFolder;
+using listfixture::longList;
+using listfixture::writeOldOutput;
+using testsupport::ProcessResult;
+using testsupport::readWholeFile;
+using testsupport::runShell;
+using testsupport::writeWholeFile;
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr gid_t kOtherGroup = 65534;
+
+struct stat statOf(const std::string& path) {
+  struct stat info {};
+  lstat(path.c_str(), &info);
+  return info;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+  char value[256];
+  ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+  return size < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(size));
+}
+
+class Replacement : public ListFolder {
+ protected:
+  void SetUp() override {
+    writeList(list);
+    writeOldOutput(folder / "OUT.LST");
+  }
+  void expectConverted(const ProcessResult& run) const {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("  * Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
+    EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted);
+  }
+
+  const std::string list = longList(300 * 1024);
+  const std::string converted = convertedAlone(list);
+};
+
+// Names planted where an older brax put its new list: a hard link to
+// another file, a FIFO, a symbolic link, another user's file. None of them
+// is opened, emptied, re-permissioned or removed, and nothing hangs.
+TEST_F(Replacement, NamesPlantedBesideTheListAreNeverWrittenThrough) {
+  writeWholeFile(folder / "victim", "the victim's bytes\n");
+  chmod((folder / "victim").c_str(), 0600);
+  ASSERT_EQ(link((folder / "victim").c_str(), (folder / "OUT.LST.brax-new").c_str()), 0);
+  ASSERT_EQ(mkfifo((folder / "OUT.LST.brax-new-fifo").c_str(), 0666), 0);
+  std::filesystem::create_symlink("victim", folder / "OUT.LST.brax-new-link");
+  const bool root = geteuid() == 0;
+  if (root) {
+    writeWholeFile(folder / "OUT.LST.brax-new-planted", "planted\n");
+    ASSERT_EQ(chown((folder / "OUT.LST.brax-new-planted").c_str(), kOtherUser, kOtherGroup), 0);
+    chmod((folder / "OUT.LST.brax-new-planted").c_str(), 0666);
+  }
+  chmod((folder / "OUT.LST").c_str(), 0640);
+  const std::string planted = besideNames(folder.path());
+
+  expectConverted(runWith("timeout -s KILL 60"));
+  EXPECT_EQ(readWholeFile(folder / "victim"), "the victim's bytes\n");
+  EXPECT_EQ(statOf(folder / "victim").st_mode & 07777, 0600u);
+  EXPECT_EQ(statOf(folder / "victim").st_nlink, 2u);
+  EXPECT_EQ(besideNames(folder.path()), planted) << "only files brax made are removed";
+  EXPECT_EQ(statOf(folder / "OUT.LST").st_mode & 07777, 0640u);
+  EXPECT_EQ(statOf(folder / "OUT.LST").st_uid, geteuid());
+  if (root) {
+    EXPECT_EQ(statOf(folder / "OUT.LST.brax-new-planted").st_uid, kOtherUser);
+    EXPECT_EQ(readWholeFile(folder / "OUT.LST.brax-new-planted"), "planted\n");
+  }
+}
+
+// A killed run's new list (ours, one link, held by nobody) is removed by
+// the next run; one that a live program holds is not.
+TEST_F(Replacement, LeftoversOfKilledRunsAreRemovedOnlyWhenSurelyOurs) {
+  writeWholeFile(folder / "OUT.LST.brax-new-00000000deadbeef", "a killed run's half list");
+  writeWholeFile(folder / "OUT.LST.brax-new", "an older brax's half list");
+  writeWholeFile(folder / "OUT.LST.brax-new-held", "held by a live run");
+  std::string heldOpen = "flock -x OUT.LST.brax-new-held -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done'";
+  ProcessResult run = runShell("(" + heldOpen + ") & while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; "
+                               "echo > done; wait; exit $s",
+                               folder.path());
+  expectConverted(run);
+  EXPECT_EQ(besideNames(folder.path()), "OUT.LST.brax-new-held\n");
+}
+
+// The new list carries the old one's owner, group, bits, extended
+// attributes and access list; with no old list, the bits the umask gives.
+TEST_F(Replacement, TheNewListCarriesWhatTheOldOneCarried) {
+  const std::string out = folder / "OUT.LST";
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
+  }
+  chmod(out.c_str(), 0604);
+  bool attributes = setxattr(out.c_str(), "user.tosser", "keep", 4, 0) == 0;
+  bool accessList = runShell("setfacl -m u:" + std::to_string(kOtherUser) + ":rw OUT.LST", folder.path()).status == 0;
+  const std::string aclBefore = runShell("getfacl -cn OUT.LST", folder.path()).out;
+  const mode_t bitsBefore = statOf(out).st_mode & 07777;  // the access list's mask shows in them
+
+  expectConverted(runWith("umask 077;"));
+  struct stat info = statOf(out);
+  EXPECT_EQ(info.st_uid, root ? kOtherUser : geteuid());
+  if (root) {
+    EXPECT_EQ(info.st_gid, kOtherGroup);
+  }
+  EXPECT_EQ(info.st_mode & 07777, bitsBefore) << "not the 0600 of umask 077";
+  if (attributes) {
+    EXPECT_EQ(attribute(out, "user.tosser"), "keep");
+  }
+  if (accessList) {
+    EXPECT_EQ(runShell("getfacl -cn OUT.LST", folder.path()).out, aclBefore);
+  }
+  if (!attributes || !accessList) std::cout << "attributes or access lists not kept here; checked what could be\n";
+
+  std::filesystem::remove(out);
+  expectConverted(runWith("umask 027;"));
+  EXPECT_EQ(statOf(out).st_mode & 07777, 0640u) << "no old list: what the umask gives";
+}
+
+// A list mounted over (a bind mount) cannot be renamed over: it is written
+// in place.
+TEST_F(Replacement, AListMountedOverIsWrittenInPlace) {
+  writeOldOutput(folder / "mounted-source");
+  if (mount((folder / "mounted-source").c_str(), (folder / "OUT.LST").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "no bind mount here (needs root and a mount namespace that allows it)";
+  ProcessResult run = runWith("");
+  std::string seen = readWholeFile(folder / "OUT.LST");
+  umount((folder / "OUT.LST").c_str());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(seen == converted);
+  EXPECT_TRUE(readWholeFile(folder / "mounted-source") == converted);
+  EXPECT_EQ(besideNames(folder.path()), "");
+}
+
+// A new list that cannot be put in place is dropped: the old list stays,
+// the slot reports it, the next slot converts. A list put in place reaches
+// the disk with its folder's entry.
+TEST_F(Replacement, AFailedPutInPlaceKeepsTheOldListAndTheRunGoesOn) {
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nNODELIST3D_2 in.lst\nNODELIST4D_2 out2.lst\n"
+                 "LOGFILE brax.log\n");
+  for (const char* error : {"EBUSY", "EPERM", "EIO"}) {
+    writeOldOutput(folder / "OUT.LST");
+    std::filesystem::remove(folder / "OUT2.LST");
+    const std::string counts = folder / "counts.txt";
+    ProcessResult run = runWith(injecting(std::string("rename:") + error + ":1") + " BRAX_FAULT_COUNTS=" + counts);
+    EXPECT_EQ(run.status, 0) << error << run.out;
+    EXPECT_NE(run.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden.\n"), std::string::npos) << run.out;
+    EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput) << error;
+    EXPECT_NE(run.out.find("  * Datei #2 IN.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
+    EXPECT_EQ(besideNames(folder.path()), "") << error;
+    std::ifstream in(counts);
+    std::map<std::string, long> seen;
+    std::string kind;
+    long count = 0;
+    while (in >> kind >> count) seen[kind] = count;
+    EXPECT_EQ(seen["fsync"], 3) << "each new list, and the folder of the one put in place";
+  }
+}
+
+}  // namespace
