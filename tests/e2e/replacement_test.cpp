@@ -142,6 +142,26 @@ TEST_F(Replacement, TheNewListCarriesWhatTheOldOneCarried) {
   EXPECT_EQ(statOf(out).st_mode & 07777, 0640u) << "no old list: what the umask gives";
 }
 
+// Another user's list in a shared folder with the sticky bit (where only a
+// file's owner may rename over it): brax, running as a third user, cannot
+// give a new list that owner, so it writes the list in place; it keeps its
+// owner and bits, and the run goes on.
+TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to lay out three users' files";
+  const std::string out = folder / "OUT.LST";
+  ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
+  chmod(out.c_str(), 0666);
+  chmod(folder.path().c_str(), 01777);
+  chmod((folder / "in.lst").c_str(), 0644);
+  writeWholeFile(folder / "brax.log", "");
+  chmod((folder / "brax.log").c_str(), 0666);
+  ProcessResult run = runWith("setpriv --reuid=daemon --regid=daemon --clear-groups");
+  expectConverted(run);
+  EXPECT_EQ(statOf(out).st_uid, kOtherUser);
+  EXPECT_EQ(statOf(out).st_mode & 07777, 0666u);
+  EXPECT_EQ(besideNames(folder.path()), "");
+}
+
 // A list mounted over (a bind mount) cannot be renamed over: it is written
 // in place.
 TEST_F(Replacement, AListMountedOverIsWrittenInPlace) {
