@@ -208,7 +208,9 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   }
   // The run did not end in time (it never came back from a call): it ends
   // here, with the old lists whole; the next run removes what it left.
-  ExitProcess(STATUS_CONTROL_C_EXIT);
+  // Not ExitProcess: the main thread may hold a lock that its clean-up needs.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
 }
 
 }  // namespace
