@@ -3,7 +3,8 @@
 // from the console). The window is the whole screen buffer. The presenter
 // writes each changed span of a row with one WriteConsoleOutputA call (the
 // same cells as one call per cell, far fewer calls), scrolls with
-// ScrollConsoleScreenBufferA, and sets the cursor once per repaint.
+// ScrollConsoleScreenBufferA (repainting the window when that fails), and
+// sets the cursor once per repaint.
 #include <windows.h>
 
 #include "runtime/console_platform.h"
@@ -20,13 +21,16 @@ struct ScreenBufferState {
 
 SHORT consoleCoordinate(std::int32_t position) { return static_cast<SHORT>(position - 1); }
 
-void scrollOneRow(const ScreenModel& screen) {
-  SMALL_RECT window{0, 0, consoleCoordinate(screen.width), consoleCoordinate(screen.height)};
-  COORD above{0, -1};
+// Rows 2 to the bottom move up to row 1, and the bottom row is filled with
+// spaces. Windows does the same for the whole window moved to row 0 with the
+// window as clip, but Wine rejects a clip equal to the scrolled rectangle.
+bool scrollOneRow(const ScreenModel& screen) {
+  if (screen.height < 2) return false;
+  SMALL_RECT below{0, 1, consoleCoordinate(screen.width), consoleCoordinate(screen.height)};
   CHAR_INFO fill{};
   fill.Char.AsciiChar = ' ';
   fill.Attributes = screen.attribute;
-  ScrollConsoleScreenBufferA(screenBuffer.handle, &window, &window, above, &fill);
+  return ScrollConsoleScreenBufferA(screenBuffer.handle, &below, nullptr, COORD{0, 0}, &fill) != FALSE;
 }
 
 void writeSpan(const ScreenModel& screen, std::int32_t row, std::int32_t first, std::int32_t last) {
@@ -45,13 +49,16 @@ void writeSpan(const ScreenModel& screen, std::int32_t row, std::int32_t first, 
   }
 }
 
-// The results of the console calls are not examined: a failing call leaves
-// the screen as it was, and the model goes on.
+// The results of the cell writes are not examined: a failing call leaves
+// the screen as it was, and the model goes on. A scroll that fails would
+// leave every row one off, so the whole window is then written anew from
+// the model.
 void show(ScreenModel& screen) {
   std::int32_t scrolls = screen.scrolledRows < screen.height ? screen.scrolledRows : screen.height;
-  for (std::int32_t i = 0; i < scrolls; ++i) scrollOneRow(screen);
+  bool scrolled = true;
+  for (std::int32_t i = 0; i < scrolls && scrolled; ++i) scrolled = scrollOneRow(screen);
   for (std::int32_t row = 1; row <= screen.height; ++row) {
-    RowSpan span = screen.changed[static_cast<std::size_t>(row - 1)];
+    RowSpan span = scrolled ? screen.changed[static_cast<std::size_t>(row - 1)] : RowSpan{1, screen.width};
     if (span.first <= span.last) writeSpan(screen, row, span.first, span.last);
   }
   clearScreenChanges(screen);

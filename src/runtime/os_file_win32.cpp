@@ -1,28 +1,20 @@
 // The file seam on Windows: the calls as named, share mode 0 on every open
 // by name, and the Windows error numbers stored as the text files keep them.
+// Waiting out brief holders and replacing outputs are portable (os_file.cpp,
+// replacement.cpp); replacement_win32.cpp holds the replacing steps.
 #include <windows.h>
 
 #include <cstring>
 
-#include "base/error_numbers.h"
+#include "runtime/error_codes_win32.h"
 #include "runtime/os_file.h"
+#include "runtime/os_file_platform.h"
 
 namespace brax::os {
 namespace {
 
 HANDLE windowsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle ownHandle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
-
-// The one place where a Windows error number becomes the stored code: 19 to
-// 31 (write-protected, drive not ready, ... general failure) become 150 to
-// 162, a sharing violation is access denied, the rest stay as they are.
-std::uint16_t codeFromError(DWORD error) {
-  if (error >= 19 && error <= 31) return static_cast<std::uint16_t>(error + kOsDeviceOffset);
-  if (error == ERROR_SHARING_VIOLATION) return kAccessDenied;
-  return static_cast<std::uint16_t>(error);
-}
-
-std::uint16_t lastErrorCode() { return codeFromError(GetLastError()); }
 
 // The name with every '/' as '\'; false when it does not fit.
 bool windowsName(const char* name, char* out, std::size_t capacity) {
@@ -40,15 +32,21 @@ bool isStandardHandle(HANDLE handle) {
 
 }  // namespace
 
-std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
+bool platformName(const char* name, char* path, std::size_t capacity) {
+  // Longer names than MAX_PATH would need the "\\?\" form, which takes
+  // neither '/' nor relative names.
+  std::size_t limit = capacity < MAX_PATH + 1 ? capacity : MAX_PATH + 1;
+  if (!windowsName(name, path, limit)) {
+    if (capacity > 0) path[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
   *handle = kNoHandle;
-  char path[MAX_PATH + 1];
-  if (!windowsName(name, path, sizeof path)) return codeFromError(ERROR_FILENAME_EXCED_RANGE);
-  // A replacement is written in place: share mode 0 already keeps every
-  // reader out while the list is rewritten.
   DWORD access = mode == OpenMode::read ? GENERIC_READ : GENERIC_WRITE;
-  DWORD disposition =
-      mode == OpenMode::createWrite || mode == OpenMode::replaceWrite ? CREATE_ALWAYS : OPEN_EXISTING;
+  DWORD disposition = mode == OpenMode::createWrite ? CREATE_ALWAYS : OPEN_EXISTING;
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = nullptr;
@@ -56,7 +54,7 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   // Share mode 0: no other handle, of this process or another, may hold
   // the file while we do.
   HANDLE opened = CreateFileA(path, access, 0, &security, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return lastErrorCode();
+  if (opened == INVALID_HANDLE_VALUE) return openErrorCode(GetLastError());
   if (mode == OpenMode::appendWrite) {
     if (SetFilePointer(opened, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
         GetLastError() != NO_ERROR) {
@@ -68,6 +66,14 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   *handle = ownHandle(opened);
   return 0;
 }
+
+void releaseHandle(Handle handle) {
+  HANDLE windows = windowsHandle(handle);
+  if (windows == INVALID_HANDLE_VALUE || windows == nullptr || isStandardHandle(windows)) return;
+  CloseHandle(windows);
+}
+
+void pauseMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::int32_t* count) {
   *count = 0;
@@ -116,17 +122,6 @@ FileType fileType(Handle handle) {
   }
 }
 
-std::uint16_t closeFile(Handle handle) {
-  HANDLE windows = windowsHandle(handle);
-  if (windows == INVALID_HANDLE_VALUE || windows == nullptr || isStandardHandle(windows)) return 0;
-  CloseHandle(windows);
-  return 0;
-}
-
-void discardFile(Handle handle) { closeFile(handle); }
-
-void discardPendingReplacements() {}
-
 bool fileStamp(Handle handle, FileStamp* stamp) {
   LARGE_INTEGER size;
   FILETIME written;
@@ -137,6 +132,12 @@ bool fileStamp(Handle handle, FileStamp* stamp) {
   stamp->size = size.QuadPart;
   stamp->modified = static_cast<std::int64_t>(static_cast<std::uint64_t>(written.dwHighDateTime) << 32 |
                                               written.dwLowDateTime);
+  // The change time moves with every change, also one whose writer put the
+  // size and the last-write time back. Not every file system keeps one.
+  FILE_BASIC_INFO basic{};
+  stamp->changed = GetFileInformationByHandleEx(windowsHandle(handle), FileBasicInfo, &basic, sizeof basic)
+                       ? basic.ChangeTime.QuadPart
+                       : 0;
   return true;
 }
 

@@ -166,13 +166,68 @@ void collectCallers(std::uintptr_t frameAddress, ErrorSite& site) {
   site.callerCount = 0;
 }
 
-// Ctrl+C and the like keep their default handling here: a list is written
-// in place on Windows, under share mode 0.
-void installStopSignals() {}
+namespace {
 
-int stopSignal() { return 0; }
+// How long a console event waits for the run to end by itself before the
+// main thread's blocked reads and writes are cancelled, and how long it
+// waits in all. Windows ends a process this many seconds after a close,
+// logoff or shutdown event at the earliest.
+constexpr DWORD kCancelAfterMs = 500;
+constexpr DWORD kLongestWaitMs = 4500;
+constexpr DWORD kWaitStepMs = 50;
 
-void endBySignal(int signal) { ExitProcess(static_cast<UINT>(signal)); }
+struct StopState {
+  // The console event plus 1; 0 for none. Written by the handler thread,
+  // read by the main thread at its next check.
+  volatile LONG request = 0;
+  HANDLE mainThread = nullptr;
+} stops;
+
+// Runs on a thread of its own, which Windows starts for each console event.
+// The run stops at its next line; its frame writes out what the files
+// buffer, drops the unfinished list and ends the process through
+// endBySignal. This thread waits for that: for a close, logoff or shutdown
+// Windows ends the process as soon as the handler returns. A read or write
+// that blocks (a pipe whose partner stalls) is cancelled, so it cannot keep
+// the stop waiting.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  InterlockedCompareExchange(&stops.request, static_cast<LONG>(event) + 1, 0);
+  for (DWORD waited = 0; waited < kLongestWaitMs; waited += kWaitStepMs) {
+    if (waited >= kCancelAfterMs && stops.mainThread != nullptr) CancelSynchronousIo(stops.mainThread);
+    Sleep(kWaitStepMs);
+  }
+  // The run did not end in time (it never came back from a call): it ends
+  // here, with the old lists whole; the next run removes what it left.
+  // Not ExitProcess: the main thread may hold a lock that its clean-up needs.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+}  // namespace
+
+void installStopSignals() {
+  // CancelSynchronousIo needs a real handle of the main thread, with the
+  // right to end it.
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &stops.mainThread,
+                  THREAD_TERMINATE, FALSE, 0);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+int stopSignal() { return static_cast<int>(stops.request); }
+
+// A stopped run ends as Windows ends a process on Ctrl+C when nobody
+// handles it, whichever console event stopped it.
+void endBySignal(int) { ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 void endProcess(std::uint16_t status) {
   // Windows carries the whole error number.

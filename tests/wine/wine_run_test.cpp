@@ -17,6 +17,7 @@
 
 #include "process_runner.h"
 #include "scratch_folder.h"
+#include "wine_support.h"
 
 using testsupport::ProcessResult;
 using testsupport::readWholeFile;
@@ -26,38 +27,15 @@ using testsupport::writeWholeFile;
 
 namespace {
 
-const std::string kWine = BRAX_WINE;
-const std::string kWindowsBuild = BRAX_WINDOWS_BUILD_DIR;
-const std::string kLinuxBrax = BRAX_EXE;
-const std::string kSourceDir = BRAX_SOURCE_DIR;
+using winetest::kLinuxBrax;
+using winetest::kSourceDir;
+using winetest::kWindowsBuild;
+using winetest::kWine;
+using winetest::logLines;
+using winetest::runInConsole;
+using winetest::windowsTool;
+
 const std::string kCorpusDir = BRAX_CORPUS_DIR;
-
-std::string windowsTool(const std::string& name) { return kWindowsBuild + "/tests/" + name + ".exe"; }
-
-// Runs a Windows program under Wine on a pseudo-terminal, so it has a
-// console; `redirect` is appended to its command (for instance "> out.txt").
-ProcessResult runInConsole(const std::string& folder, const std::string& program,
-                           const std::string& args = "", const std::string& redirect = "") {
-  std::string inner = shellQuote(kWine) + " " + program + (args.empty() ? "" : " " + args) + " " + redirect;
-  return testsupport::runShell("script -qec " + shellQuote(inner) + " /dev/null", folder);
-}
-
-// The lines of a text with CR LF or LF ends, stamps of log entries removed.
-std::vector<std::string> logLines(const std::string& log) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    std::size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::string line = log.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // "* 16 Dez 18:35:27 BRAX ..." -> "* BRAX ..."
-    if (line.size() > 17 && line[1] == ' ' && line[17] == ' ') line = line.substr(0, 1) + line.substr(17);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 struct ListCase {
   std::string source;  // a 3D list (or any list in the record format)
@@ -177,6 +155,34 @@ TEST(WindowsRun, RedirectedStandardOutputGetsNothingFromTheConsole) {
   EXPECT_EQ(readWholeFile(folder / "out.txt"), "");
   EXPECT_NE(readWholeFile(folder / "OUT1.TXT"), "<missing>");
 }
+
+#ifdef BRAX_TMUX
+// A console that has to scroll: every row moves up whole and the bottom row
+// is blank, so a short row shows nothing of the longer one that stood there
+// before. (Wine rejects a scroll whose clip is the scrolled rectangle; a
+// screen that missed its scrolls keeps such remains.)
+TEST(WindowsRun, TheConsoleScrollsWithoutStaleRows) {
+  ScratchFolder folder("wine-scroll");
+  std::filesystem::copy_file(windowsTool("console_probe"), folder / "console_probe.exe");
+  std::string script = "console_probe.exe";
+  for (const char* row : {"AAAAAAAA", "BBBB", "C", "D", "E", "F", "G", "H", "I", "J", "K", "LLLLLLLL", "M", "N"}) {
+    script += " " + shellQuote(std::string("w:") + row + "\\r\\n");
+  }
+  winetest::ConsolePane pane(folder, 80, 10, script);
+  for (int i = 0; i < 3000 && !pane.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(pane.status(), 0);
+  // The whole pane, row by row; the cursor stands on the blank bottom row.
+  std::vector<std::string> rows;
+  const std::string screen = pane.screen();
+  for (std::size_t start = 0; start < screen.size();) {
+    std::size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"F", "G", "H", "I", "J", "K", "LLLLLLLL", "M", "N", ""}));
+}
+#endif
 
 TEST(WindowsRun, WithoutAConsoleTheRunEndsWithStatus1) {
   ScratchFolder folder("wine-no-console");

@@ -1,0 +1,59 @@
+// What the Wine tests share: where the Windows build and Wine are, and
+// running a Windows program with a console.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+#include "scratch_folder.h"
+
+namespace winetest {
+
+extern const std::string kWine;
+extern const std::string kWindowsBuild;
+extern const std::string kLinuxBrax;
+extern const std::string kSourceDir;
+
+// A test tool of the Windows build (tests/NAME.exe).
+std::string windowsTool(const std::string& name);
+
+// Runs a Windows program under Wine on a pseudo-terminal, so it has a
+// console; `redirect` is appended to its command (for instance "> out.txt").
+testsupport::ProcessResult runInConsole(const std::string& folder, const std::string& program,
+                                        const std::string& args = "", const std::string& redirect = "");
+
+#ifdef BRAX_TMUX
+// brax.exe (or another program of the folder) under Wine in a tmux pane of
+// the given size, its console a terminal as a sysop's would be: Ctrl+C is a
+// key pressed in that terminal. The pane's shell writes the Wine process's
+// id to wine.pid and its exit status to status, and the pane stays open
+// until the object goes.
+class ConsolePane {
+ public:
+  ConsolePane(const testsupport::ScratchFolder& folder, int width = 100, int height = 30,
+              const std::string& program = "brax.exe");
+  ~ConsolePane();
+  ConsolePane(const ConsolePane&) = delete;
+  ConsolePane& operator=(const ConsolePane&) = delete;
+
+  void pressCtrlC() const;
+  // SIGKILL to the Wine process.
+  void kill() const;
+  bool ended() const;
+  // The exit status as the shell saw it; -1 while the program runs.
+  int status() const;
+  // The visible rows, trailing spaces removed.
+  std::string screen() const;
+
+ private:
+  std::string tmux(const std::string& arguments) const;
+  const testsupport::ScratchFolder& folder_;
+  std::string socket_;
+};
+#endif
+
+// The lines of a text with CR LF or LF ends, stamps of log entries removed.
+std::vector<std::string> logLines(const std::string& log);
+
+}  // namespace winetest
