@@ -10,11 +10,6 @@
 namespace brax::os {
 namespace {
 
-// About two seconds in all: a scanner or a backup agent that opens a list
-// for a moment is waited out, a program that keeps it is not.
-constexpr int kHoldPauses[] = {1, 2, 5, 10, 20, 40, 60, 80, 100, 100, 100, 100, 100, 100,
-                               100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
-
 std::uint16_t openOnceAs(const char* path, OpenMode mode, Handle* handle) {
   if (mode != OpenMode::replaceWrite) return openOnce(path, mode, handle);
   bool inPlace = false;
@@ -28,7 +23,7 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   *handle = kNoHandle;
   char path[kPlatformNameCapacity];
   if (!platformName(name, path, sizeof path)) return kNameTooLong;
-  for (int pause : kHoldPauses) {
+  for (int pause : kBriefHoldPauses) {
     std::uint16_t code = openOnceAs(path, mode, handle);
     if (code != kSharingViolation) return code;
     if (stopSignal() != 0) break;

@@ -30,6 +30,12 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle);
 // Releases a handle this seam handed out; the standard handles stay open.
 void releaseHandle(Handle handle);
 
+// The pauses between tries at a file another program holds: about two
+// seconds in all, so a scanner or a backup agent that opens a list for a
+// moment is waited out, and a program that keeps it is not.
+inline constexpr int kBriefHoldPauses[] = {1,   2,   5,   10,  20,  40,  60,  80,  100, 100, 100, 100, 100,
+                                           100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+
 // Waits about `milliseconds`; a stop request may end the wait early.
 void pauseMilliseconds(int milliseconds);
 

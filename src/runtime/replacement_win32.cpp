@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kMostNameTries = 16;
 
-// About two seconds: a scanner that opens the old list just as it is
-// replaced (our handles are closed by then) is waited out.
-constexpr int kPlacePauses[] = {1, 2, 5, 10, 20, 40, 60, 80, 100, 100, 100, 100, 100, 100,
-                                100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
-
 HANDLE windowsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // The folder part of `path` with its last separator ("" for a bare name),
@@ -205,7 +200,9 @@ std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const 
   bool overOld = old != kNoHandle;
   releaseHandle(old);
   if (error == 0) {
-    for (int pause : kPlacePauses) {
+    // A scanner that opens the old list just as it is replaced (our
+    // handles are closed by then) is waited out.
+    for (int pause : kBriefHoldPauses) {
       error = placeOnce(newPath, path, &overOld);
       if (error == 0 || !isBriefHold(error)) break;
       pauseMilliseconds(pause);
