@@ -28,7 +28,7 @@ enum ErrorNumber : std::uint16_t {
   kDeviceFailure = 162,   // OS 31, and every POSIX error without a closer match
 
   // Set by the text files themselves.
-  kRecordSizeZero = 2,  // openRecords with record size 0
+  kRecordSizeZero = 2,  // openRecords with record size 0: the text files' own 2, not the OS's
   kDiskReadError = 100,
   kShortWrite = 101,  // fewer bytes written than were buffered
   kFileNotBound = 102,
@@ -43,7 +43,7 @@ enum ErrorNumber : std::uint16_t {
   kStackOverflow = 202,
   kNoMemory = 203,
   kFloatOverflow = 205,
-  kFloatUnderflow = 206,
+  kFloatUnderflow = 206,  // a fault's 206; the OS's kNameTooLong is stored only as a pending code
   kInvalidFloatOperation = 207,
   kIntegerOverflow = 215,
   kAccessViolation = 216,

@@ -60,7 +60,7 @@ void handleSlot(RunState& run, int number) {
     return;
   }
   DosFileTime inputTime = getFileTime(run.input);
-  FileState inputState = fileState(run.input);
+  os::FileStamp inputStamp = fileStampOf(run.input);
 
   DosFileTime outputTime = 0;
   bool outputOpen = false;
@@ -111,7 +111,7 @@ void handleSlot(RunState& run, int number) {
   // converted: it counts as not found, as a list held open elsewhere does,
   // the old output stays, and the next run converts it. An output written
   // in place gets a time before its input's, so it cannot look converted.
-  if (fileState(run.input) != inputState) {
+  if (fileStampOf(run.input) != inputStamp) {
     setFileTime(run.output, earlierDosTime(getFileTime(run.input)));
     abandon(run.output);
     checkIo();

@@ -18,9 +18,9 @@ DosFileTime getFileTime(const TextFile& file) { return os::fileDosTime(file.hand
 
 void setFileTime(const TextFile& file, DosFileTime time) { os::setFileDosTime(file.handle, time); }
 
-FileState fileState(const TextFile& file) {
-  FileState state;
-  if (!os::fileStamp(file.handle, &state)) state = FileState();
+os::FileStamp fileStampOf(const TextFile& file) {
+  os::FileStamp state;
+  if (!os::fileStamp(file.handle, &state)) state = os::FileStamp();
   return state;
 }
 

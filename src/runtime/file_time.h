@@ -16,10 +16,9 @@ DosFileTime getFileTime(const TextFile& file);
 // does not allow it changes nothing, silently.
 void setFileTime(const TextFile& file, DosFileTime time);
 
-// What tells whether an open file changed while it was read: its size and
-// last-write time in the OS's finest units (all 0 when they cannot be had).
-using FileState = os::FileStamp;
-FileState fileState(const TextFile& file);
+// What tells whether an open file changed while it was read (all 0 when it
+// cannot be had).
+os::FileStamp fileStampOf(const TextFile& file);
 
 LocalDate currentDate();
 LocalTime currentTime();

@@ -122,7 +122,7 @@ TEST(FaultTable, EachFailureEndsWithItsNumber) {
   }
 }
 
-TEST(FaultReport, IoCodeReportStartsAsSpecifiedForm) {
+TEST(FaultReport, AnIoCodeGivesTheReportLine) {
   ProcessResult run = probe("io-2");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(std::regex_match(run.out.substr(0, 29), std::regex("Runtime error 2 at 0x[0-9A-F]{8}")))

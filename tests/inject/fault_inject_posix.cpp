@@ -96,26 +96,26 @@ void setUp() {
   if (injector.ready) return;
   injector.ready = true;
   injector.countsFile = std::getenv("BRAX_FAULT_COUNTS");
-  const char* spec = std::getenv("BRAX_FAULTS");
-  while (spec != nullptr && *spec != '\0') {
-    const char* end = std::strchr(spec, ',');
-    if (end == nullptr) end = spec + std::strlen(spec);
+  const char* faultList = std::getenv("BRAX_FAULTS");
+  while (faultList != nullptr && *faultList != '\0') {
+    const char* end = std::strchr(faultList, ',');
+    if (end == nullptr) end = faultList + std::strlen(faultList);
     const char* colon1 =
-        static_cast<const char*>(std::memchr(spec, ':', static_cast<std::size_t>(end - spec)));
+        static_cast<const char*>(std::memchr(faultList, ':', static_cast<std::size_t>(end - faultList)));
     const char* colon2 = colon1 == nullptr
                              ? nullptr
                              : static_cast<const char*>(
                                    std::memchr(colon1 + 1, ':', static_cast<std::size_t>(end - colon1 - 1)));
     if (colon2 != nullptr) {
       for (int kind = 0; kind < kKindCount; ++kind) {
-        std::size_t length = static_cast<std::size_t>(colon1 - spec);
-        if (std::strlen(kKindNames[kind]) == length && std::strncmp(kKindNames[kind], spec, length) == 0) {
+        std::size_t length = static_cast<std::size_t>(colon1 - faultList);
+        if (std::strlen(kKindNames[kind]) == length && std::strncmp(kKindNames[kind], faultList, length) == 0) {
           injector.faults[kind].error = errorNamed(colon1 + 1, static_cast<std::size_t>(colon2 - colon1 - 1));
           injector.faults[kind].which = std::strncmp(colon2 + 1, "all", 3) == 0 ? 0 : std::atol(colon2 + 1);
         }
       }
     }
-    spec = *end == ',' ? end + 1 : end;
+    faultList = *end == ',' ? end + 1 : end;
   }
 }
 
