@@ -10,8 +10,4 @@ missing=()
 { [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver64 ]; } || missing+=(wine64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 command -v script >/dev/null || missing+=(bsdutils)
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$(dirname "$0")/apt-install.sh" ${missing[@]+"${missing[@]}"}
