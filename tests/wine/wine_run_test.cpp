@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,10 +67,8 @@ struct ListCase {
 std::vector<ListCase> listCases() {
   std::vector<ListCase> cases = {{kSourceDir + "/examples/pnt24.360", "DETECT", "YES"}};
   std::vector<std::string> corpus;
-  if (std::filesystem::is_directory(kCorpusDir)) {
-    for (const auto& entry : std::filesystem::directory_iterator(kCorpusDir)) {
-      if (entry.path().filename() != "README.md") corpus.push_back(entry.path().string());
-    }
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpusDir)) {
+    if (entry.path().filename() != "README.md") corpus.push_back(entry.path().string());
   }
   std::sort(corpus.begin(), corpus.end());
   for (std::size_t i = 0; i < corpus.size() && cases.size() < 9; ++i) {
@@ -102,7 +99,7 @@ long long twoSecondStep(const std::string& path) {
 
 TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
   const std::vector<ListCase> cases = listCases();
-  if (cases.size() == 1) std::cerr << "no corpus at " << kCorpusDir << ": the shipped example only\n";
+  ASSERT_GT(cases.size(), 1u) << "no lists in " << kCorpusDir;
   ScratchFolder windows("wine-run");
   ScratchFolder linux("linux-run");
   layOut(windows, kWindowsBuild + "/brax.exe", cases);
