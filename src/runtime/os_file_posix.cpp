@@ -32,7 +32,8 @@ void discard(int descriptor) { ::close(descriptor); }
 std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   *handle = kNoHandle;
   char path[kResolvedNameCapacity];
-  resolveName(name, path, sizeof path);
+  // A folder that could not be listed leaves the file unknown: not missing.
+  if (!resolveName(name, path, sizeof path)) return kDeviceFailure;
 
   if (mode == OpenMode::replaceWrite) {
     int descriptor = -1;

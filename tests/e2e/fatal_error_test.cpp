@@ -270,7 +270,7 @@ TEST(BraxEnd, OutputListOnAFullDeviceEndsWith101AndTheLogKeepsWhatWentBefore) {
   EXPECT_EQ(report.number, 101u);
   EXPECT_EQ(result.err, result.out.substr(result.out.find("Runtime error ")));
   // The log's entries were still in its buffer; the end wrote them out.
-  EXPECT_NE(testsupport::readWholeFile(folder.file("BRAX.LOG")).find("Start, "), std::string::npos);
+  EXPECT_NE(testsupport::readWholeFile(folder.file("brax.log")).find("Start, "), std::string::npos);
 }
 
 TEST(BraxEnd, CompletedRunEndsWithZeroAndNoReport) {
