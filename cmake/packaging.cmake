@@ -3,8 +3,10 @@
 #
 # Linux, GNU layout:  bin/brax, share/man/man1/brax.1, share/doc/brax/ with
 #                     the README, copyright, changelog and examples/ (a
-#                     commented BRAX.CFG, a sample 3D list, a crontab line, a
-#                     systemd service and timer).
+#                     commented BRAX.CFG, a sample 3D list, a crontab line,
+#                     a systemd service and timer), and the system's
+#                     BRAX.CFG in <sysconfdir>/brax (cmake/config-folder.cmake)
+#                     with every setting commented out.
 # Windows, one folder: BRAX.EXE with BRAX.CFG beside it, since brax reads its
 #                     configuration from its own folder; README.TXT; the
 #                     sample list. Text files with CR LF line ends.
@@ -36,6 +38,32 @@ else()
   install(FILES ${BRAX_EXAMPLES}/BRAX.CFG ${BRAX_EXAMPLES}/pnt24.360
     ${BRAX_DOCS}/examples/brax.crontab ${BRAX_DOCS}/examples/brax.service ${BRAX_DOCS}/examples/brax.timer
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+  # The system's BRAX.CFG: the example with every setting commented out, so
+  # an installed brax converts nothing until the sysop says what.
+  file(READ ${BRAX_EXAMPLES}/BRAX.CFG brax_example_cfg)
+  string(REGEX REPLACE "(^|\n)([^;\n])" "\\1;\\2" brax_system_cfg "${brax_example_cfg}")
+  file(WRITE ${PROJECT_BINARY_DIR}/system/BRAX.CFG
+    "; The system's BRAX.CFG (${BRAX_CONFIG_DIR}/BRAX.CFG). Every setting is\n"
+    "; commented out: take the ';' off those you use.\n;\n${brax_system_cfg}")
+  # A BRAX.CFG already there is the sysop's: cmake --install leaves it, and
+  # the .deb marks it a conffile, so dpkg keeps it too.
+  if(IS_ABSOLUTE "${BRAX_CONFIG_INSTALL_DIR}")
+    set(brax_config_destination "\$ENV{DESTDIR}${BRAX_CONFIG_INSTALL_DIR}")
+  else()
+    set(brax_config_destination "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BRAX_CONFIG_INSTALL_DIR}")
+  endif()
+  install(CODE "
+    if(EXISTS \"${brax_config_destination}/BRAX.CFG\")
+      message(STATUS \"Kept: ${brax_config_destination}/BRAX.CFG\")
+    else()
+      file(INSTALL DESTINATION \"${brax_config_destination}\" TYPE FILE FILES \"${PROJECT_BINARY_DIR}/system/BRAX.CFG\")
+    endif()")
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${BRAX_CONFIG_DIR}/BRAX.CFG\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles)
+  # Files outside the prefix (/etc/brax) go through DESTDIR into the
+  # packages, never into the building machine's own folders.
+  set(CPACK_SET_DESTDIR ON)
   set(CPACK_GENERATOR "DEB;TGZ")
 endif()
 
@@ -50,7 +78,7 @@ listed as a fake net under a Host record) to the 4D form (a Boss record
 naming the boss node, the points following it). It runs unattended from
 cron or a systemd timer and reads its settings from BRAX.CFG in the folder
 it was started from, so one installed brax serves several systems through
-symbolic links.")
+symbolic links; started by its bare name it reads /etc/brax/BRAX.CFG.")
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
 if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-win64)

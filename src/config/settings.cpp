@@ -83,6 +83,10 @@ void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   // A program path that could not be had whole names no folder: the
   // working folder's BRAX.CFG is not someone else's to take.
   BoundedText path = directoryOf(programPath()) + "BRAX.CFG";
+  // Started by a bare name, brax names no folder of its own: an installed
+  // brax then reads the system's BRAX.CFG.
+  BoundedText systemFolder = systemConfigFolder();
+  if (programPathUsable() && !fileExists(path) && !systemFolder.empty()) path = systemFolder + "BRAX.CFG";
   if (!programPathUsable() || !fileExists(path)) {
     progress.configurationMissing();
     return;
