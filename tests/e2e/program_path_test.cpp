@@ -247,6 +247,7 @@ TEST(InstalledBrax, ByBareNameItReadsTheSystemConfigurationWhenNoneLiesBesideIt)
   const std::string shipped = readWholeFile(systemCfg);
   ASSERT_NE(shipped, "<missing>");
   EXPECT_FALSE(setsAnything(shipped)) << shipped;
+  EXPECT_NE(shipped.find("\n;NODELIST3D_1 pnt24.999\n"), std::string::npos) << "the example, commented out";
   ProcessResult idle = runShell("PATH=" + shellQuote(bin) + " brax", root.path());
   EXPECT_EQ(idle.status, 0);
   EXPECT_NE(idle.out.find(kReading), std::string::npos) << "the shipped file is read and sets nothing\n"
