@@ -78,7 +78,9 @@ std::vector<ListCase> listCases() {
 }
 
 // A folder with the program, the lists as IN<n>.TXT and a BRAX.CFG that
-// converts them to OUT<n>.TXT, logging to BRAX.LOG.
+// converts them to out<n>.txt, logging to brax.log: brax.exe makes OUT<n>.TXT
+// and BRAX.LOG of them, as Windows names are upper-cased; the Linux build
+// keeps the spelling of BRAX.CFG.
 void layOut(const ScratchFolder& folder, const std::string& program, const std::vector<ListCase>& cases) {
   std::filesystem::copy_file(program, folder / std::filesystem::path(program).filename().string());
   std::string config = "LOGFILE brax.log\r\n";
@@ -114,12 +116,12 @@ TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
     std::string n = std::to_string(i);
     const std::string output = readWholeFile(windows / ("OUT" + n + ".TXT"));
     EXPECT_NE(output, "<missing>") << cases[i - 1].source;
-    EXPECT_TRUE(output == readWholeFile(linux / ("OUT" + n + ".TXT"))) << cases[i - 1].source;
+    EXPECT_TRUE(output == readWholeFile(linux / ("out" + n + ".txt"))) << cases[i - 1].source;
     // The output carries the input's time, to the 2-second step.
     EXPECT_EQ(twoSecondStep(windows / ("OUT" + n + ".TXT")), twoSecondStep(windows / ("IN" + n + ".TXT")))
         << cases[i - 1].source;
   }
-  EXPECT_EQ(logLines(readWholeFile(windows / "BRAX.LOG")), logLines(readWholeFile(linux / "BRAX.LOG")));
+  EXPECT_EQ(logLines(readWholeFile(windows / "BRAX.LOG")), logLines(readWholeFile(linux / "brax.log")));
 
   // A second run finds every list converted.
   ProcessResult second = runInConsole(windows.path(), "brax.exe");
