@@ -74,7 +74,9 @@ TEST(SystemConfigPath, AbsoluteAsConfiguredRelativeFromTheExecutablesFolder) {
     LongPath folder;
     bool made = systemConfigPath(c.configured, c.executable, &folder);
     EXPECT_EQ(made, c.expected != nullptr) << c.label;
-    if (made) EXPECT_EQ(folder.view(), c.expected) << c.label;
+    if (made) {
+      EXPECT_EQ(folder.view(), c.expected) << c.label;
+    }
   }
 }
 
