@@ -108,5 +108,5 @@ if [ -n "${2:-}" ]; then
     [ -s "$top/$text" ] || fail "the .zip holds no $text"
     if grep -q $'[^\r]$' "$top/$text" || grep -q $'^$' "$top/$text"; then fail "$text has lines not ended by CR LF"; fi
   done
-  echo "test-package.sh: $zip holds BRAX.EXE, BRAX.CFG and README.TXT with CR LF"
+  echo "test-package.sh: $zip holds BRAX.EXE, and BRAX.CFG, README.TXT and LICENSE.TXT with CR LF"
 fi
