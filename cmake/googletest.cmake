@@ -1,4 +1,6 @@
-# Provides GTest::gtest and GTest::gtest_main.
+# Provides GTest::gtest and GTest::gtest_main, and sets BRAX_GOOGLETEST_FOUND.
+# Without GoogleTest the tests are left out with a message, so a plain
+# `cmake -S . -B build && cmake --build build` builds brax anyway.
 #
 # Native builds use the installed GoogleTest (libgtest-dev). A cross-build for
 # Windows compiles GoogleTest from Debian's source package (googletest, in
@@ -8,8 +10,8 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   set(BRAX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
     "GoogleTest source tree compiled into the Windows cross-build")
   if(NOT EXISTS ${BRAX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
-    message(FATAL_ERROR "GoogleTest sources not found in ${BRAX_GOOGLETEST_SOURCE_DIR} "
-      "(Debian package googletest)")
+    set(BRAX_GOOGLETEST_FOUND OFF)
+    return()
   endif()
   # A function scope keeps these settings to GoogleTest's own directory.
   function(brax_add_googletest source_dir)
@@ -34,6 +36,8 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   # List the tests when ctest starts rather than right after each link, so
   # the build itself never starts Wine.
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  set(BRAX_GOOGLETEST_FOUND ON)
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest QUIET)
+  set(BRAX_GOOGLETEST_FOUND ${GTest_FOUND})
 endif()

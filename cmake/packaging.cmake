@@ -3,11 +3,14 @@
 #
 # Linux, GNU layout:  bin/brax, share/man/man1/brax.1, share/doc/brax/ with
 #                     the README, copyright, changelog and examples/ (a
-#                     commented BRAX.CFG, a sample 3D list, a crontab line, a
-#                     systemd service and timer).
+#                     commented BRAX.CFG, a sample 3D list, a crontab line,
+#                     systemd units: a service and timer, and templates for
+#                     several systems; a logrotate sample), and the system's
+#                     BRAX.CFG in <sysconfdir>/brax (cmake/config-folder.cmake)
+#                     with every setting commented out.
 # Windows, one folder: BRAX.EXE with BRAX.CFG beside it, since brax reads its
-#                     configuration from its own folder; README.TXT; the
-#                     sample list. Text files with CR LF line ends.
+#                     configuration from its own folder; README.TXT,
+#                     LICENSE.TXT; the sample list. Text files with CR LF line ends.
 include(GNUInstallDirs)
 
 set(BRAX_PACKAGE_VERSION 0.16)
@@ -20,10 +23,12 @@ if(WIN32)
   # Windows readers expect CR LF; Notepad before Windows 10 shows LF files as
   # one line.
   set(BRAX_CRLF_DIR ${PROJECT_BINARY_DIR}/crlf)
-  configure_file(${BRAX_EXAMPLES}/BRAX.CFG ${BRAX_CRLF_DIR}/BRAX.CFG @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${BRAX_DOCS}/BRAX-windows.cfg ${BRAX_CRLF_DIR}/BRAX.CFG @ONLY NEWLINE_STYLE CRLF)
   configure_file(${BRAX_DOCS}/README-windows.txt ${BRAX_CRLF_DIR}/README.TXT @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${BRAX_CRLF_DIR}/LICENSE.TXT @ONLY NEWLINE_STYLE CRLF)
   install(PROGRAMS $<TARGET_FILE:brax> DESTINATION . RENAME BRAX.EXE)
-  install(FILES ${BRAX_CRLF_DIR}/BRAX.CFG ${BRAX_CRLF_DIR}/README.TXT ${BRAX_EXAMPLES}/pnt24.360
+  install(FILES ${BRAX_CRLF_DIR}/BRAX.CFG ${BRAX_CRLF_DIR}/README.TXT ${BRAX_CRLF_DIR}/LICENSE.TXT
+    ${BRAX_EXAMPLES}/pnt24.360
     DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
@@ -35,7 +40,37 @@ else()
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${BRAX_EXAMPLES}/BRAX.CFG ${BRAX_EXAMPLES}/pnt24.360
     ${BRAX_DOCS}/examples/brax.crontab ${BRAX_DOCS}/examples/brax.service ${BRAX_DOCS}/examples/brax.timer
+    ${BRAX_DOCS}/examples/brax@.service ${BRAX_DOCS}/examples/brax@.timer ${BRAX_DOCS}/examples/brax.logrotate
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+  # The system's BRAX.CFG: the example with every setting commented out, so
+  # an installed brax converts nothing until the sysop says what.
+  file(READ ${BRAX_EXAMPLES}/BRAX.CFG brax_example_cfg)
+  # Every line that begins with something other than ';' gets one. (A '^'
+  # would match again after each replacement: the file starts with a comment.)
+  string(REGEX REPLACE "\n([^;\n])" "\n;\\1" brax_system_cfg "${brax_example_cfg}")
+  file(WRITE ${PROJECT_BINARY_DIR}/system/BRAX.CFG
+    "; The system's BRAX.CFG (${BRAX_CONFIG_DIR}/BRAX.CFG). Every setting is\n"
+    "; commented out: take the ';' off those you use.\n;\n${brax_system_cfg}")
+  # A BRAX.CFG already there is the sysop's: cmake --install leaves it, and
+  # the .deb marks it a conffile, so dpkg keeps it too.
+  # file(INSTALL) puts DESTDIR before the destination itself.
+  if(IS_ABSOLUTE "${BRAX_CONFIG_INSTALL_DIR}")
+    set(brax_config_destination "${BRAX_CONFIG_INSTALL_DIR}")
+  else()
+    set(brax_config_destination "\${CMAKE_INSTALL_PREFIX}/${BRAX_CONFIG_INSTALL_DIR}")
+  endif()
+  install(CODE "
+    if(EXISTS \"\$ENV{DESTDIR}${brax_config_destination}/BRAX.CFG\")
+      message(STATUS \"Kept: \$ENV{DESTDIR}${brax_config_destination}/BRAX.CFG\")
+    else()
+      file(INSTALL DESTINATION \"${brax_config_destination}\" TYPE FILE FILES \"${PROJECT_BINARY_DIR}/system/BRAX.CFG\")
+    endif()")
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${BRAX_CONFIG_DIR}/BRAX.CFG\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles)
+  # Files outside the prefix (/etc/brax) go through DESTDIR into the
+  # packages, never into the building machine's own folders.
+  set(CPACK_SET_DESTDIR ON)
   set(CPACK_GENERATOR "DEB;TGZ")
 endif()
 
@@ -50,7 +85,7 @@ listed as a fake net under a Host record) to the 4D form (a Boss record
 naming the boss node, the points following it). It runs unattended from
 cron or a systemd timer and reads its settings from BRAX.CFG in the folder
 it was started from, so one installed brax serves several systems through
-symbolic links.")
+symbolic links; started by its bare name it reads /etc/brax/BRAX.CFG.")
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
 if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-win64)
@@ -64,7 +99,8 @@ endif()
 # The sources, build trees and scratch runs never go into a package.
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build.*/" "/demo-run/")
 
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Debian files FidoNet tools under net.
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

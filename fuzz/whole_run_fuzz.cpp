@@ -58,6 +58,22 @@ bool plainName(std::string_view name) {
   return true;
 }
 
+// The file in the run folder that the upper-cased `name` stands for: brax
+// creates a file in the spelling BRAX.CFG gives it.
+std::string onDisk(std::string_view name) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(runFolder)) {
+    std::string found = entry.path().filename().string();
+    if (found.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < found.size() && same; ++i) {
+      char byte = found[i] >= 'a' && found[i] <= 'z' ? static_cast<char>(found[i] - 'a' + 'A') : found[i];
+      same = byte == name[i];
+    }
+    if (same) return entry.path().string();
+  }
+  return runFolder + "/" + std::string(name);
+}
+
 // The settings as the run reads them from BRAX.CFG.
 void readSettings(const std::string& path, RunSettings& settings) {
   settings = RunSettings();
@@ -210,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!alone) continue;
     std::string written;
-    bool exists = fuzzsupport::readWholeFile(runFolder + "/" + std::string(output), &written);
+    bool exists = fuzzsupport::readWholeFile(onDisk(output), &written);
     if (exists) expect(!written.empty() && written.back() == '\x1A', "an output does not end with 0x1A");
     if (!expected[s].empty() && WEXITSTATUS(status) == 0) {
       expect(exists, "a list converted from the input is missing", output);

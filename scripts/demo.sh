@@ -14,8 +14,8 @@ cp examples/BRAX.CFG examples/pnt24.360 demo-run/
 ln -s "$PWD/build-demo/brax" demo-run/brax
 (cd demo-run && ./brax)
 echo
-echo "--- demo-run/PNT24_4D.TXT (the 4D list; CR LF shown as line ends, ^Z is the final 0x1A) ---"
-sed -e 's/\r$//' -e 's/\x1a/^Z/' demo-run/PNT24_4D.TXT
+echo "--- demo-run/pnt24_4d.txt (the 4D list; CR LF shown as line ends, ^Z is the final 0x1A) ---"
+sed -e 's/\r$//' -e 's/\x1a/^Z/' demo-run/pnt24_4d.txt
 echo
-echo "--- demo-run/BRAX.LOG ---"
-sed -e 's/\r$//' demo-run/BRAX.LOG
+echo "--- demo-run/brax.log ---"
+sed -e 's/\r$//' demo-run/brax.log

@@ -18,18 +18,12 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v make >/dev/null || missing+=(make)
 command -v clang++ >/dev/null || missing+=(clang)
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y "${missing[@]}"
-fi
+bash scripts/apt-install.sh ${missing[@]+"${missing[@]}"}
 # libFuzzer itself comes with the compiler runtime of clang's own version.
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
     clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then
   version=$(clang++ -dumpversion | cut -d. -f1)
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y "libclang-rt-${version}-dev"
+  bash scripts/apt-install.sh "libclang-rt-${version}-dev"
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAX_FUZZ=ON -DBRAX_WERROR=ON \

@@ -11,8 +11,4 @@ command -v lintian >/dev/null || missing+=(lintian)
 command -v mandoc >/dev/null || missing+=(mandoc)
 command -v file >/dev/null || missing+=(file)
 command -v unzip >/dev/null || missing+=(unzip)
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$(dirname "$0")/apt-install.sh" ${missing[@]+"${missing[@]}"}

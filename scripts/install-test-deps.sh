@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the Linux tests need, only when something is missing: the
 # build tools, GoogleTest, tmux (the terminal tests), setsid, addr2line (the
-# fault report test), mandoc (the manual page check) and ifcico (its
-# nodelist indexer and lookup read brax's lists). Run as root.
+# fault report test), mandoc (the manual page check), tzdata (the time
+# zones) and ifcico (its nodelist indexer and lookup read brax's lists).
+# Run as root.
 set -euo pipefail
 bash "$(dirname "$0")/install-build-deps.sh"
 missing=()
@@ -12,8 +13,6 @@ command -v setsid >/dev/null || missing+=(util-linux)
 command -v addr2line >/dev/null || missing+=(binutils)
 command -v mandoc >/dev/null || missing+=(mandoc)
 [ -x /usr/lib/ifmail/ifindex ] && [ -x /usr/lib/ifmail/nlookup ] || missing+=(ifcico)
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# A test reads local times in Europe/Berlin; minimal images have no zones.
+[ -f /usr/share/zoneinfo/Europe/Berlin ] || missing+=(tzdata)
+bash "$(dirname "$0")/apt-install.sh" ${missing[@]+"${missing[@]}"}

@@ -6,8 +6,9 @@
 # Usage: scripts/package.sh [linux|windows|all]
 # BRAX_PACKAGE_BUILD_DIR (default build-package) and
 # BRAX_PACKAGE_WINDOWS_BUILD_DIR (default build-windows-package) name the
-# build trees; an existing tree is built as it is configured, so the test
-# trees (build, build-windows) serve without a rebuild.
+# build trees. A new tree is configured for a release without tests; an
+# existing one keeps its settings, except that the Linux tree is always set
+# to the prefix /usr, so the packaged brax reads /etc/brax/BRAX.CFG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -16,25 +17,32 @@ windows_dir=${BRAX_PACKAGE_WINDOWS_BUILD_DIR:-build-windows-package}
 mkdir -p packages
 out=$PWD/packages
 
-# Configures a new tree for a release without tests; leaves an existing one
-# as it is.
+# Configures a new tree for a release without tests, and an existing one
+# with the settings given.
 configure() {
   local dir=$1
   shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBRAX_TESTS=OFF -DBRAX_BENCH=OFF "$@" >/dev/null
+  elif [ $# -gt 0 ]; then
+    cmake -S . -B "$dir" "$@" >/dev/null
   fi
   cmake --build "$dir" -j "$(nproc)"
 }
 
 if [ "$what" = linux ] || [ "$what" = all ]; then
   bash scripts/install-package-deps.sh
-  configure "$linux_dir"
+  configure "$linux_dir" -DCMAKE_INSTALL_PREFIX=/usr
   (cd "$linux_dir" && cpack -G DEB -B "$out" >/dev/null && cpack -G TGZ -B "$out" >/dev/null)
   rm -rf "$out/_CPack_Packages"
   deb=$(ls "$out"/brax_*.deb)
-  # Errors fail the package; warnings and notes are shown.
-  lintian --fail-on error --tag-display-limit 0 "$deb"
+  # Errors and warnings fail the package, and so do the pedantic hardening
+  # tags; other notes are shown.
+  lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" | tee "$out/lintian.txt"
+  if grep -E '^[A-Z]: brax.*: hardening-' "$out/lintian.txt"; then
+    echo "package.sh: lintian reports missing hardening" >&2
+    exit 1
+  fi
   echo "package.sh: $deb"
   ls "$out"/brax-*.tar.gz
 fi

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the packages and tries the .deb as a sysop would: installs it with
-# dpkg, gives a system folder (reached through a linked folder) a link to the
-# installed brax and the shipped example, runs it there, checks the 4D list
-# and the log, and removes the package again. With a Windows build tree it
-# also checks the .zip. Run as root on a machine whose brax may be replaced.
+# Builds the packages (package.sh checks the .deb with lintian, pedantic
+# hardening tags included) and tries the .deb as a sysop would: installs it
+# with apt, checks the conffile /etc/brax/BRAX.CFG and verifies the systemd
+# units where systemd-analyze is present, gives a system folder (reached
+# through a linked folder) a link to the installed brax and the shipped
+# example, runs it there, checks the 4D list and the log, runs it by its
+# bare name on /etc/brax/BRAX.CFG, and purges the package again. With a
+# Windows build tree it also checks the .zip. Run as root on a machine whose
+# brax may be replaced.
 #
 # Usage: scripts/test-package.sh [LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]]
 # (an existing tree, such as the test build, is packaged without a rebuild)
@@ -22,15 +26,41 @@ deb=$(ls packages/brax_*.deb)
 if dpkg -s brax >/dev/null 2>&1; then fail "a brax package is installed already; not replacing it"; fi
 scratch=$(mktemp -d)
 cleanup() {
-  dpkg -r brax >/dev/null 2>&1 || true
+  dpkg -P brax >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-dpkg -i "$deb"
-for file in /usr/bin/brax /usr/share/man/man1/brax.1.gz /usr/share/doc/brax/copyright; do
+# As the README says: apt installs a local file given with a path.
+DEBIAN_FRONTEND=noninteractive apt-get install -y "./$deb"
+for file in /usr/bin/brax /usr/share/man/man1/brax.1.gz /usr/share/doc/brax/copyright /etc/brax/BRAX.CFG \
+  /usr/share/doc/brax/examples/brax@.service /usr/share/doc/brax/examples/brax.logrotate; do
   [ -f "$file" ] || fail "$file is not installed"
 done
 mandoc -T lint -W warning /usr/share/man/man1/brax.1.gz || fail "the installed manual page has warnings"
+dpkg-query --control-show brax conffiles | grep -qx /etc/brax/BRAX.CFG || fail "/etc/brax/BRAX.CFG is no conffile"
+if grep -Eq '^[A-Za-z]' /etc/brax/BRAX.CFG; then fail "/etc/brax/BRAX.CFG holds a setting that is not commented out"; fi
+dpkg-query -W -f '${Section}\n' brax | grep -qx net || fail "the package's section is not net"
+
+# The units as a sysop installs them, for a system in /srv/fido.
+if command -v systemd-analyze >/dev/null; then
+  units=$scratch/units
+  mkdir -p "$units"
+  cp /usr/share/doc/brax/examples/brax.service /usr/share/doc/brax/examples/brax.timer \
+    /usr/share/doc/brax/examples/brax@.service /usr/share/doc/brax/examples/brax@.timer "$units/"
+  ln -s brax@.service "$units/brax@srv-fido.service"
+  ln -s brax@.timer "$units/brax@srv-fido.timer"
+  # systemd-analyze wants the program of ExecStart to exist; the folder is
+  # the one the units name.
+  made_srv_fido=
+  if [ ! -e /srv/fido ]; then
+    mkdir -p /srv/fido && ln -s /usr/bin/brax /srv/fido/brax && made_srv_fido=1
+  fi
+  (cd "$units" && SYSTEMD_UNIT_PATH="$units:" systemd-analyze verify --man=no brax.service brax.timer \
+    brax@srv-fido.service brax@srv-fido.timer) || fail "systemd-analyze verify found faults in the units"
+  [ -z "$made_srv_fido" ] || rm -rf /srv/fido
+else
+  echo "test-package.sh: no systemd-analyze here; the units are not verified"
+fi
 
 # /srv/fido as a sysop would set it up, reached through a linked folder.
 mkdir "$scratch/srv-fido"
@@ -39,22 +69,34 @@ cp examples/BRAX.CFG examples/pnt24.360 "$scratch/srv-fido/"
 ln -s /usr/bin/brax "$scratch/fido/brax"
 cd "$scratch/fido"
 ./brax > first.txt || fail "brax ended with status $?"
-cmp PNT24_4D.TXT "$OLDPWD/tests/package/pnt24_4d.txt" || fail "the 4D list differs from the expected one"
-grep -q 'BRAX Datei #1 PNT24.360 zu 100.0% bearbeitet.'$'\r''$' BRAX.LOG || fail "no Converted entry in the log"
+cmp pnt24_4d.txt "$OLDPWD/tests/package/pnt24_4d.txt" || fail "the 4D list differs from the expected one"
+grep -q 'BRAX Datei #1 PNT24.360 zu 100.0% bearbeitet.'$'\r''$' brax.log || fail "no Converted entry in the log"
 grep -q '  > Programm beendet.' first.txt || fail "no end message"
 # Started again by its full path: converted before, the list keeps its time.
 "$scratch/fido/brax" > second.txt || fail "the second run ended with status $?"
 grep -q '  \* Datei #1 PNT24.360 war bereits bearbeitet.' second.txt || fail "the second run converted again"
-# By bare name it is /usr/bin's brax, whose folder holds no BRAX.CFG.
+# By bare name /usr/bin holds no BRAX.CFG: the shipped /etc/brax/BRAX.CFG is
+# read, and with every setting commented out nothing is converted.
+rm pnt24_4d.txt
 brax > bare.txt || fail "the run by bare name ended with status $?"
-grep -q 'Konfigurationsdatei BRAX.CFG nicht gefunden.' bare.txt || fail "the bare name found a configuration"
+grep -q '  > lese Konfiguration \[' bare.txt || fail "the bare name read no configuration"
+[ ! -e pnt24_4d.txt ] || fail "the shipped /etc/brax/BRAX.CFG converted a list"
+# The sysop's own /etc/brax/BRAX.CFG converts, and dpkg keeps it.
+sed -E 's/^;((NODELIST3D|NODELIST4D|ZONE|COMMENTS)_1 )/\1/' /etc/brax/BRAX.CFG >/etc/brax/BRAX.CFG.new
+mv /etc/brax/BRAX.CFG.new /etc/brax/BRAX.CFG
+brax > etc.txt || fail "the run on /etc/brax/BRAX.CFG ended with status $?"
+cmp pnt24_4d.txt "$OLDPWD/tests/package/pnt24_4d.txt" || fail "the run on /etc/brax/BRAX.CFG gave another 4D list"
 cd "$OLDPWD"
 
 dpkg -r brax
 [ ! -e /usr/bin/brax ] || fail "/usr/bin/brax is left after dpkg -r"
-echo "test-package.sh: $deb installed, run through a link and removed"
+grep -q '^NODELIST3D_1 ' /etc/brax/BRAX.CFG || fail "dpkg -r did not keep the edited /etc/brax/BRAX.CFG"
+dpkg -P brax
+[ ! -e /etc/brax/BRAX.CFG ] || fail "/etc/brax/BRAX.CFG is left after dpkg -P"
+echo "test-package.sh: $deb installed, run through a link and by its bare name, removed and purged"
 
-# The .zip from the Windows build: BRAX.EXE, BRAX.CFG and README.TXT with CR LF.
+# The .zip from the Windows build: BRAX.EXE, and BRAX.CFG, README.TXT and
+# LICENSE.TXT with CR LF.
 if [ -n "${2:-}" ]; then
   BRAX_PACKAGE_WINDOWS_BUILD_DIR=$2 bash scripts/package.sh windows
   zip=$(ls packages/brax-*-win64.zip)
@@ -62,9 +104,9 @@ if [ -n "${2:-}" ]; then
   (cd "$scratch/zip" && unzip -q "$OLDPWD/$zip")
   top=$(ls -d "$scratch"/zip/brax-*-win64)
   [ -f "$top/BRAX.EXE" ] || fail "the .zip holds no BRAX.EXE"
-  for text in BRAX.CFG README.TXT; do
+  for text in BRAX.CFG README.TXT LICENSE.TXT; do
     [ -s "$top/$text" ] || fail "the .zip holds no $text"
     if grep -q $'[^\r]$' "$top/$text" || grep -q $'^$' "$top/$text"; then fail "$text has lines not ended by CR LF"; fi
   done
-  echo "test-package.sh: $zip holds BRAX.EXE, BRAX.CFG and README.TXT with CR LF"
+  echo "test-package.sh: $zip holds BRAX.EXE, and BRAX.CFG, README.TXT and LICENSE.TXT with CR LF"
 fi

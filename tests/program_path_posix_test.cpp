@@ -54,6 +54,32 @@ TEST(AbsolutePath, FailsRatherThanCutWhenTheResultIsLongerThanAnyPath) {
   EXPECT_FALSE(absolutePath(fits + "b", "", &path));
 }
 
+// The system's BRAX.CFG folder: an absolute one as configured, a relative
+// one beside the executable's folder, so an installed tree moved to another
+// prefix keeps its own.
+TEST(SystemConfigPath, AbsoluteAsConfiguredRelativeFromTheExecutablesFolder) {
+  struct Case {
+    const char* label;
+    const char* configured;
+    const char* executable;
+    const char* expected;  // null: no folder
+  };
+  const Case cases[] = {
+      {"the package's", "/etc/brax", "/usr/bin/brax", "/etc/brax"},
+      {"under the prefix", "../etc/brax", "/usr/local/bin/brax", "/usr/local/bin/../etc/brax"},
+      {"a moved prefix", "../etc/brax", "/opt/p/bin/brax", "/opt/p/bin/../etc/brax"},
+      {"an executable with no folder", "../etc/brax", "brax", nullptr},
+  };
+  for (const Case& c : cases) {
+    LongPath folder;
+    bool made = systemConfigPath(c.configured, c.executable, &folder);
+    EXPECT_EQ(made, c.expected != nullptr) << c.label;
+    if (made) {
+      EXPECT_EQ(folder.view(), c.expected) << c.label;
+    }
+  }
+}
+
 TEST(LinkTarget, IsReadWholeBeyond255BytesAndFailsForNoLink) {
   ScratchFolder dir("link");
   const std::string link = dir / "exe";

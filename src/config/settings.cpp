@@ -5,6 +5,7 @@
 #include "convert/text_helpers.h"
 #include "runtime/file_time.h"
 #include "runtime/text_file.h"
+#include "runtime/written_names.h"
 
 namespace brax {
 
@@ -37,6 +38,17 @@ void setWhenKey(const SettingLine& setting, const BoundedText& key, BoundedText&
   int n = key.length();
   if (setting.line.length() == n || setting.upper.part(1, n) != key) return;
   field = setting.cut ? absent : valueOf(setting.line);
+}
+
+// Names as written, before they are upper-cased: a file that does not exist
+// yet is created with that spelling.
+void rememberSpellings(const RunSettings& settings) {
+  forgetWrittenNames();
+  for (const ListSlot& slot : settings.slots) {
+    rememberWrittenName(trimSpaces(upperAscii(slot.inputName)), trimSpaces(slot.inputName));
+    rememberWrittenName(trimSpaces(upperAscii(slot.outputName)), trimSpaces(slot.outputName));
+  }
+  rememberWrittenName(trimSpaces(upperAscii(settings.logName)), trimSpaces(settings.logName));
 }
 
 }  // namespace
@@ -74,6 +86,13 @@ void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   BoundedText folder = directoryOf(programPath());
   bool pathWhole = folder.length() + 8 <= BoundedText::kCapacity;
   BoundedText path = folder + "BRAX.CFG";
+  // Started by a bare name, brax names no folder of its own: an installed
+  // brax then reads the system's BRAX.CFG.
+  BoundedText systemFolder = systemConfigFolder();
+  if (programPathUsable() && (!pathWhole || !fileExists(path)) && !systemFolder.empty()) {
+    pathWhole = systemFolder.length() + 8 <= BoundedText::kCapacity;
+    path = systemFolder + "BRAX.CFG";
+  }
   if (!programPathUsable() || !pathWhole || !fileExists(path)) {
     progress.configurationMissing();
     return;
@@ -105,6 +124,7 @@ void readSettingsFile(RunSettings& settings, const BoundedText& path) {
   }
   close(file);
   checkIo();
+  rememberSpellings(settings);
   normaliseSettings(settings);
 }
 

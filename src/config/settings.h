@@ -34,8 +34,9 @@ struct SettingsProgress {
   void (*stepDone)(bool lastStep);  // one mark; the last one ends the line
 };
 
-// Reads BRAX.CFG from the executable's directory into fresh settings and
-// prepares the slots. A missing file gives its message and empty slots;
+// Reads BRAX.CFG from the executable's directory (for a program started by
+// a bare name without one there, from the system's folder) into fresh
+// settings and prepares the slots. A missing file gives its message and empty slots;
 // failures while reading an existing file end the run.
 void loadSettings(RunSettings& settings, const SettingsProgress& progress);
 

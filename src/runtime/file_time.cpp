@@ -10,6 +10,7 @@ namespace {
 struct ProgramPathState {
   BoundedText path;
   bool usable = true;
+  BoundedText systemConfigFolder;
 } programPathState;
 
 }  // namespace
@@ -45,11 +46,16 @@ void captureProgramPath() {
   programPathState.usable = os::executablePath(&path);
   if (!programPathState.usable) path.clear();
   programPathState.path = path;
+  BoundedText folder;
+  if (!os::systemConfigFolder(&folder)) folder.clear();
+  programPathState.systemConfigFolder = folder;
 }
 
 BoundedText programPath() { return programPathState.path; }
 
 bool programPathUsable() { return programPathState.usable; }
+
+BoundedText systemConfigFolder() { return programPathState.systemConfigFolder; }
 
 SplitPath splitPathWith(const BoundedText& path, bool driveRule) {
   char copy[BoundedText::kCapacity];

@@ -29,6 +29,10 @@ BoundedText programPath();
 // False when the platform could not give the whole path (it was longer
 // than 255 bytes): nothing is to be looked for beside it.
 bool programPathUsable();
+// Where BRAX.CFG is looked for when none lies beside a program started by
+// its bare name (<sysconfdir>/brax/, ending with a separator); empty when
+// it was started by a path, or on a platform without such a folder.
+BoundedText systemConfigFolder();
 
 struct SplitPath {
   BoundedText directory;  // ends with the last backslash

@@ -24,6 +24,13 @@ void readLocalClock(LocalDate* date, LocalTime* time);
 // not be used.
 bool executablePath(BoundedText* path);
 
+// The folder of the system-wide BRAX.CFG, ending with a separator, for a
+// program started by a bare name (found on PATH): such a start names no
+// folder of its own. False when the program was started by a path, or where
+// the platform keeps no such folder (Windows reads beside the executable
+// only).
+bool systemConfigFolder(BoundedText* folder);
+
 // Whether names start with a drive ("C:").
 bool pathsHaveDrives();
 

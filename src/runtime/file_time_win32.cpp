@@ -76,6 +76,11 @@ bool executablePath(BoundedText* path) {
   return true;
 }
 
+bool systemConfigFolder(BoundedText* folder) {
+  folder->clear();
+  return false;
+}
+
 bool pathsHaveDrives() { return true; }
 
 }  // namespace brax::os

@@ -22,7 +22,7 @@ std::uint16_t openOnceAs(const char* path, OpenMode mode, Handle* handle) {
 std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   *handle = kNoHandle;
   char path[kPlatformNameCapacity];
-  if (!platformName(name, path, sizeof path)) return kNameTooLong;
+  if (std::uint16_t code = platformName(name, path, sizeof path); code != 0) return code;
   for (int pause : kBriefHoldPauses) {
     std::uint16_t code = openOnceAs(path, mode, handle);
     if (code != kSharingViolation) return code;

@@ -17,9 +17,11 @@ namespace brax::os {
 constexpr std::size_t kPlatformNameCapacity = 512;
 
 // The program's name (either separator, "NUL" for the null device, found
-// case-blind where the file system is not) as the platform opens it. False
-// when it does not fit `capacity`; `path` then holds an empty text.
-bool platformName(const char* name, char* path, std::size_t capacity);
+// case-blind where the file system is not) as the platform opens it. 0, or
+// the error of an open by that name: kNameTooLong when it does not fit
+// `capacity` (`path` then holds an empty text), kDeviceFailure when a folder
+// could not be read to find it.
+std::uint16_t platformName(const char* name, char* path, std::size_t capacity);
 
 // One open of `path` (platformName's form) exclusively, as openFile
 // describes; mode is never replaceWrite. A file another program holds (a

@@ -30,13 +30,13 @@ void discard(int descriptor) { ::close(descriptor); }
 
 }  // namespace
 
-bool platformName(const char* name, char* path, std::size_t capacity) {
+std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
   if (std::strlen(name) >= capacity) {
     if (capacity > 0) path[0] = '\0';
-    return false;
+    return kNameTooLong;
   }
-  resolveName(name, path, capacity);
-  return true;
+  // A folder that could not be listed leaves the file unknown: not missing.
+  return resolveName(name, path, capacity) ? 0 : std::uint16_t{kDeviceFailure};
 }
 
 std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {

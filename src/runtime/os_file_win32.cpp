@@ -32,15 +32,15 @@ bool isStandardHandle(HANDLE handle) {
 
 }  // namespace
 
-bool platformName(const char* name, char* path, std::size_t capacity) {
+std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
   // Longer names than MAX_PATH would need the "\\?\" form, which takes
   // neither '/' nor relative names.
   std::size_t limit = capacity < MAX_PATH + 1 ? capacity : MAX_PATH + 1;
   if (!windowsName(name, path, limit)) {
     if (capacity > 0) path[0] = '\0';
-    return false;
+    return codeFromError(ERROR_FILENAME_EXCED_RANGE);
   }
-  return true;
+  return 0;
 }
 
 std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "base/ascii.h"
 #include "runtime/descriptor_posix.h"
+#include "runtime/written_names.h"
 
 namespace brax::os {
 
@@ -18,48 +21,57 @@ bool present(const char* path) {
   return uninterrupted([&] { return ::lstat(path, &status); }) == 0;
 }
 
+enum class Lookup : std::uint8_t { found, none, unreadable };
+
 // Looks for `component` (length bytes) in `directory` case-blind. The exact
 // spelling wins; otherwise the match that sorts first byte by byte. The
-// match, which has the same length, goes to `match`.
-bool findCaseBlind(const char* directory, const char* component, std::size_t length, char* match) {
+// match, which has the same length, goes to `match`. A listing that breaks
+// off (an I/O error) is unreadable: what it did not show may be there. A
+// folder that is missing, or that may be passed but not listed, has no match.
+Lookup findCaseBlind(const char* directory, const char* component, std::size_t length, char* match) {
   DIR* listing = openListing(directory);
-  if (listing == nullptr) return false;
+  if (listing == nullptr)
+    return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? Lookup::none : Lookup::unreadable;
   bool found = false;
-  while (const dirent* entry = nextEntry(listing)) {
+  bool exact = false;
+  const dirent* entry = nullptr;
+  while (!exact && (entry = nextEntry(listing)) != nullptr) {
     const char* entryName = entry->d_name;
     if (std::strlen(entryName) != length || !equalCaseBlind(entryName, component, length)) continue;
-    if (std::memcmp(entryName, component, length) == 0) {
-      std::memcpy(match, entryName, length);
-      found = true;
-      break;
-    }
-    if (!found || std::memcmp(entryName, match, length) < 0) {
+    exact = std::memcmp(entryName, component, length) == 0;
+    if (exact || !found || std::memcmp(entryName, match, length) < 0) {
       std::memcpy(match, entryName, length);
       found = true;
     }
   }
+  bool broken = !exact && errno != 0;
   ::closedir(listing);
-  return found;
+  if (broken) return Lookup::unreadable;
+  return found ? Lookup::found : Lookup::none;
 }
 
 }  // namespace
 
-void resolveName(const char* name, char* resolved, std::size_t capacity) {
-  std::size_t length = std::strlen(name);
+bool resolveName(const char* name, char* resolved, std::size_t capacity) {
+  // A name from BRAX.CFG is resolved as it was written there: found
+  // case-blind like any other, and created in that spelling.
+  std::string_view given(name);
+  if (const BoundedText* written = writtenNameOf(given)) given = written->view();
+  std::size_t length = given.size();
   if (length >= capacity) length = capacity - 1;
-  for (std::size_t i = 0; i < length; ++i) resolved[i] = name[i] == '\\' ? '/' : name[i];
+  for (std::size_t i = 0; i < length; ++i) resolved[i] = given[i] == '\\' ? '/' : given[i];
   resolved[length] = '\0';
 
   if (length == 3 && equalCaseBlind(resolved, "nul", 3)) {
     std::strncpy(resolved, "/dev/null", capacity - 1);
     resolved[capacity - 1] = '\0';
-    return;
+    return true;
   }
 
   // The common case costs one lstat: the name exists as written, or fails
   // for a reason other than a missing component.
   struct stat status;
-  if (uninterrupted([&] { return ::lstat(resolved, &status); }) == 0 || errno != ENOENT) return;
+  if (uninterrupted([&] { return ::lstat(resolved, &status); }) == 0 || errno != ENOENT) return true;
 
   // Components are replaced in place: a case-blind match has the same length.
   char directory[kResolvedNameCapacity];
@@ -78,19 +90,22 @@ void resolveName(const char* name, char* resolved, std::size_t capacity) {
       bool exact = present(resolved);
       resolved[stop] = saved;
       if (!exact) {
-        if (start >= sizeof directory) return;
+        if (start >= sizeof directory) return true;
         if (start == 0) {
           std::strcpy(directory, ".");
         } else {
           std::memcpy(directory, resolved, start);  // keeps the separator: "/" stays the root
           directory[start] = '\0';
         }
-        if (!findCaseBlind(directory, component, componentLength, match)) return;  // rest as written
+        Lookup lookup = findCaseBlind(directory, component, componentLength, match);
+        if (lookup == Lookup::unreadable) return false;
+        if (lookup == Lookup::none) return true;  // the rest as written
         std::memcpy(component, match, componentLength);
       }
     }
     start = stop + 1;
   }
+  return true;
 }
 
 }  // namespace brax::os

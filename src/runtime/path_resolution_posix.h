@@ -10,14 +10,18 @@ namespace brax::os {
 // replaces, so a resolved name is never longer than the name given.
 constexpr std::size_t kResolvedNameCapacity = 512;
 
-// Writes the name to open into `resolved`. '\' becomes '/', and "NUL" in any
-// letter case becomes /dev/null. A name that exists as written is kept.
-// Otherwise each component is matched case-blind (ASCII) against its
-// directory: an exact match wins, else the first match in byte order.
+// Writes the name to open into `resolved`. A name BRAX.CFG gave is taken as
+// it was written there (runtime/written_names.h), before it was upper-cased.
+// '\' becomes '/', and "NUL" in any letter case becomes /dev/null. A name
+// that exists as written is kept. Otherwise each component is matched
+// case-blind (ASCII) against its directory: an exact match wins, else the
+// first match in byte order.
 // Resolution stops at the first component that matches nothing and keeps the
 // rest as written: creating a file then makes the last component as written
 // (an existing file matching it case-blind is the one created anew), and an
 // open of a missing name fails with the right error (file or directory).
-void resolveName(const char* name, char* resolved, std::size_t capacity);
+// False when a folder's listing broke off: whether the file exists is not
+// known, so it must be neither taken as missing nor created.
+bool resolveName(const char* name, char* resolved, std::size_t capacity);
 
 }  // namespace brax::os

@@ -101,9 +101,35 @@ bool linkTarget(const char* link, LongPath* target) {
   return true;
 }
 
+bool startedByItsPath(LongPath* path) {
+  return startedByPath(path) && sameFile(path->bytes, "/proc/self/exe");
+}
+
 bool startedProgramPath(LongPath* path) {
-  if (startedByPath(path) && sameFile(path->bytes, "/proc/self/exe")) return true;
-  return linkTarget("/proc/self/exe", path);
+  return startedByItsPath(path) || linkTarget("/proc/self/exe", path);
+}
+
+bool systemConfigPath(std::string_view configured, std::string_view executable, LongPath* folder) {
+  if (!configured.empty() && configured.front() == '/') return absolutePath(configured, "", folder);
+  std::size_t slash = executable.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  return absolutePath(configured, executable.substr(0, slash), folder);
+}
+
+bool os::systemConfigFolder(BoundedText* folder) {
+  folder->clear();
+  LongPath started;
+  if (startedByItsPath(&started)) return false;
+  LongPath executable;
+  LongPath path;
+  if (!linkTarget("/proc/self/exe", &executable) ||
+      !systemConfigPath(BRAX_SYSTEM_CONFIG_DIR, executable.view(), &path))
+    return false;
+  // Room for the separator; a cut folder would name another.
+  if (path.length + 1 > static_cast<std::size_t>(BoundedText::kCapacity)) return false;
+  folder->assign(path.bytes, path.length);
+  folder->appendByte('/');
+  return true;
 }
 
 bool os::executablePath(BoundedText* path) {

@@ -27,9 +27,19 @@ bool absolutePath(std::string_view name, std::string_view workingDir, LongPath* 
 // not fit.
 bool linkTarget(const char* link, LongPath* target);
 
-// The running program's path: its argv[0] made absolute when that holds a
-// '/' and names the running executable (a link stays a link), otherwise the
+// True when the program was started by a path (argv[0] holds a '/' and names
+// the running executable); `path` is then that path made absolute, a link
+// kept a link.
+bool startedByItsPath(LongPath* path);
+
+// The running program's path: the path it was started by, otherwise the
 // executable file (/proc/self/exe). False when neither can be read.
 bool startedProgramPath(LongPath* path);
+
+// The folder of the system-wide BRAX.CFG: `configured` as it is when it
+// begins with '/', else taken relative to the folder of `executable` (a
+// path), so an installed tree moved elsewhere keeps its own. False when
+// the result does not fit.
+bool systemConfigPath(std::string_view configured, std::string_view executable, LongPath* folder);
 
 }  // namespace brax

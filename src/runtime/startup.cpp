@@ -1,5 +1,6 @@
 // The frame around the run: the entry, the one way out of the process
-// (exitSequence), and fatal errors with their report on standard output.
+// (exitSequence), and fatal errors with their report on standard output
+// (and standard error, for runs nobody watches).
 #include "runtime/startup.h"
 
 #include "base/checks.h"
@@ -8,6 +9,7 @@
 #include "runtime/fatal_report.h"
 #include "runtime/file_time.h"
 #include "runtime/float_setting.h"
+#include "runtime/report_streams_platform.h"
 #include "runtime/startup_platform.h"
 
 namespace brax {
@@ -40,6 +42,21 @@ void bindStandardStreams() {
   bindOpenHandle(errorOut, error, FileMode::writing, writeBufferToHandle, true);
 }
 
+// The report on one stream: at most 9 callers on a character device (a
+// console), all of them elsewhere.
+void writeReportOn(TextFile& out) {
+  std::int32_t limit = os::fileType(out.handle) == os::FileType::character ? kCharDeviceCallers : kMaxCallers;
+  writeReport(out, exitState.errorNumber, exitState.site, limit);
+}
+
+// A run under cron sends its transcript to /dev/null and keeps standard
+// error for failures: the report goes there too, unless standard output is
+// a terminal (someone watches it) or both streams lead to one file.
+bool reportAlsoOnError() {
+  return os::errorStreamIsWatched() && !os::isTerminal(reportOut.handle) &&
+         !os::sameFile(reportOut.handle, errorOut.handle);
+}
+
 [[noreturn]] void exitSequence() {
   exitState.exiting = true;
   // Nothing is torn down. The screen is made final, and what open files
@@ -53,9 +70,12 @@ void bindStandardStreams() {
   os::discardPendingReplacements();
   setIoCode(pending);
   if (exitState.errorSet) {
-    std::int32_t limit =
-        os::fileType(reportOut.handle) == os::FileType::character ? kCharDeviceCallers : kMaxCallers;
-    writeReport(reportOut, exitState.errorNumber, exitState.site, limit);
+    writeReportOn(reportOut);
+    if (reportAlsoOnError()) {
+      // Standard output failing (a full disk) must not silence the copy.
+      setIoCode(pending);
+      writeReportOn(errorOut);
+    }
   } else if (os::stopSignal() != 0 && !exitState.completed) {
     os::endBySignal(os::stopSignal());
   }

@@ -110,11 +110,13 @@ TEST(FaultTable, EachFailureEndsWithItsNumber) {
     SCOPED_TRACE(row.probeCase);
     ProcessResult run = probe(row.probeCase);
     EXPECT_EQ(run.status, row.status);
-    EXPECT_EQ(run.err, "");
     if (row.reported == 0) {
       EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
       continue;
     }
+    // Standard output is a pipe, standard error another: the report on both.
+    EXPECT_EQ(run.err, run.out);
     Report report = parseReport(run.out);
     EXPECT_EQ(report.problem, "") << run.out;
     EXPECT_EQ(report.number, row.reported);
@@ -191,6 +193,43 @@ TEST(FaultReport, UnwritableStandardOutputStillEndsWithTheNumber) {
   EXPECT_EQ(probe("completes", OutputTarget::file, "/dev/full").status, 0);
 }
 
+// Under cron the transcript goes to /dev/null and standard error is mailed:
+// the report goes to standard error as well, unless standard output is a
+// terminal or both are one file.
+TEST(FaultReport, ACopyGoesToStandardErrorWhenStandardOutputIsNoTerminal) {
+  struct Case {
+    const char* label;
+    ProcessResult run;
+    bool copied;
+  };
+  testsupport::ScratchFolder folder("cron");
+  const std::string both = folder / "both.txt";
+  const Case cases[] = {
+      {"standard output thrown away", probe("deep-range", OutputTarget::file, "/dev/null"), true},
+      {"standard output on a full disk", probe("deep-range", OutputTarget::file, "/dev/full"), true},
+      {"standard output a terminal", probe("deep-range", OutputTarget::terminal), false},
+      {"both streams one file",
+       testsupport::runShell("exec " + testsupport::shellQuote(kProbe) + " deep-range >" +
+                             testsupport::shellQuote(both) + " 2>&1"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.run.status, 201);
+    if (!c.copied) {
+      EXPECT_EQ(c.run.err, "");
+      continue;
+    }
+    Report copy = parseReport(c.run.err);
+    EXPECT_EQ(copy.problem, "") << c.run.err;
+    EXPECT_EQ(copy.number, 201u);
+    EXPECT_GE(copy.callers.size(), 21u) << "all callers: standard error is no terminal here";
+  }
+  Report once = parseReport(testsupport::readWholeFile(both));
+  EXPECT_EQ(once.problem, "") << "one report, not two";
+  EXPECT_EQ(once.number, 201u);
+}
+
 TEST(FaultReport, NoStandardOutputAtAllEndsWithStatusOne) {
   // No terminal and no standard output: the console cannot be had, which
   // ends the run with status 1 before the body runs.
@@ -216,7 +255,7 @@ TEST(BraxEnd, LogOnAFullDeviceEndsWith101) {
   EXPECT_EQ(report.problem, "") << result.out;
   EXPECT_EQ(report.number, 101u);
   EXPECT_GE(report.callers.size(), 1u);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, result.out.substr(result.out.find("Runtime error ")));
 }
 
 TEST(BraxEnd, OutputListOnAFullDeviceEndsWith101AndTheLogKeepsWhatWentBefore) {
@@ -229,9 +268,9 @@ TEST(BraxEnd, OutputListOnAFullDeviceEndsWith101AndTheLogKeepsWhatWentBefore) {
   Report report = reportAtEnd(result.out);
   EXPECT_EQ(report.problem, "") << result.out;
   EXPECT_EQ(report.number, 101u);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, result.out.substr(result.out.find("Runtime error ")));
   // The log's entries were still in its buffer; the end wrote them out.
-  EXPECT_NE(testsupport::readWholeFile(folder.file("BRAX.LOG")).find("Start, "), std::string::npos);
+  EXPECT_NE(testsupport::readWholeFile(folder.file("brax.log")).find("Start, "), std::string::npos);
 }
 
 TEST(BraxEnd, CompletedRunEndsWithZeroAndNoReport) {

@@ -95,12 +95,12 @@ Outcome runWith(const BraxFolder& folder, const std::string& faults, const std::
   if (!countsFile.empty()) command += " BRAX_FAULT_COUNTS=" + shellQuote(countsFile);
   Outcome outcome;
   outcome.result = runShell(command + " ./brax", folder.path());
-  outcome.out1 = readWholeFile(folder / "OUT1.LST");
+  outcome.out1 = readWholeFile(folder / "out1.lst");
   outcome.out2 = readWholeFile(folder / "OUT2.LST");
   // Dated: carries the time of the day file it was converted from.
   outcome.out1Dated = outcome.out1 != "<missing>" &&
-                      (twoSecondStep(folder / "OUT1.LST") == twoSecondStep(folder / "pnt24.005") ||
-                       (day117 && twoSecondStep(folder / "OUT1.LST") == twoSecondStep(folder / "PNT24.117")));
+                      (twoSecondStep(folder / "out1.lst") == twoSecondStep(folder / "pnt24.005") ||
+                       (day117 && twoSecondStep(folder / "out1.lst") == twoSecondStep(folder / "PNT24.117")));
   outcome.out2Dated = twoSecondStep(folder / "OUT2.LST") == twoSecondStep(folder / "IN2.LST");
   outcome.log = readWholeFile(folder / "BRAX.LOG");
   outcome.inputsUnchanged = (!day117 || readWholeFile(folder / "PNT24.117") == kList1) &&

@@ -27,7 +27,7 @@ std::string longList(std::size_t bytes) {
 }
 
 const std::string kConfig =
-    "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE brax.log\n";
+    "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE BRAX.LOG\n";
 const std::string kOldOutput = "Boss,2:1/1\r\n,1,the old list,City,Sysop,-Unpublished-,300,\r\n\x1A";
 
 std::string convertedAlone(const std::string& list) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e_support.h"
@@ -235,6 +237,76 @@ TEST(LongProgramPath, AConfigurationPathThatWouldBeCutIsNotRead) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(kNotFound), std::string::npos) << run.out;
   EXPECT_EQ(readWholeFile(deep + "/OUT.LST"), "<missing>");
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a configuration line sets something: a key at its first byte.
+bool setsAnything(const std::string& config) {
+  return std::regex_search(config, std::regex("(^|\n)[A-Za-z]"));
+}
+
+// The crontab line everyone writes, `cd /srv/fido && brax`, starts an
+// installed brax by its bare name: with no BRAX.CFG beside the executable it
+// reads <sysconfdir>/brax/BRAX.CFG, which `cmake --install --prefix P` puts
+// in P/etc/brax with every setting commented out and never overwrites.
+TEST(InstalledBrax, ByBareNameItReadsTheSystemConfigurationWhenNoneLiesBesideIt) {
+  if (std::string_view(BRAX_SYSTEM_CONFIG_DIR).front() == '/') {
+    GTEST_SKIP() << "this tree keeps the system's BRAX.CFG in " BRAX_SYSTEM_CONFIG_DIR
+                    ", outside any prefix: scripts/test-package.sh tries that one";
+  }
+  testsupport::ScratchFolder root("prefix");
+  const std::string prefix = root / "usr";
+  const std::string install = shellQuote(BRAX_CMAKE) + " --install " + shellQuote(BRAX_BUILD_DIR) +
+                              " --prefix " + shellQuote(prefix) + " >/dev/null";
+  ProcessResult installed = runShell(install);
+  ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+  const std::string bin = prefix + "/bin";
+  const std::string systemCfg = prefix + "/etc/brax/BRAX.CFG";
+  const std::string shipped = readWholeFile(systemCfg);
+  ASSERT_NE(shipped, "<missing>");
+  EXPECT_FALSE(setsAnything(shipped)) << shipped;
+  EXPECT_NE(shipped.find("\n;NODELIST3D_1 pnt24.999\n"), std::string::npos) << "the example, commented out";
+  ProcessResult idle = runShell("PATH=" + shellQuote(bin) + " brax", root.path());
+  EXPECT_EQ(idle.status, 0);
+  EXPECT_NE(idle.out.find(kReading), std::string::npos) << "the shipped file is read and sets nothing\n"
+                                                        << idle.out;
+
+  // The sysop's own settings, for the system in srv-fido; beside/ is another
+  // system whose BRAX.CFG may lie beside the executable.
+  const std::string system = root / "srv-fido";
+  const std::string beside = root / "beside";
+  makeSystem(system, "2:250/300");
+  makeSystem(beside, "2:251/400");
+  std::filesystem::copy_file(system + "/BRAX.CFG", systemCfg,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(runShell(install).status, 0);
+  EXPECT_EQ(readWholeFile(systemCfg), readWholeFile(system + "/BRAX.CFG")) << "a second install keeps it";
+
+  struct Case {
+    const char* label;
+    std::string command;
+    bool besideExecutable;  // beside/'s BRAX.CFG copied next to bin/brax
+    std::string reads;      // whose configuration is read; empty: none
+  };
+  const Case cases[] = {
+      {"bare name, nothing beside the executable", "PATH=" + shellQuote(bin) + " brax", false, system},
+      {"bare name, a BRAX.CFG beside the executable", "PATH=" + shellQuote(bin) + " brax", true, beside},
+      {"by its full path: that folder only", shellQuote(bin + "/brax"), false, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(bin + "/BRAX.CFG");
+    if (c.besideExecutable) std::filesystem::copy_file(beside + "/BRAX.CFG", bin + "/BRAX.CFG");
+    for (const std::string& dir : {system, beside}) std::filesystem::remove(dir + "/BRAX.LOG");
+    ProcessResult run = runShell(c.command, root.path());
+    EXPECT_EQ(run.status, 0) << c.label << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out.find(kNotFound) == std::string::npos, !c.reads.empty()) << c.label << "\n" << run.out;
+    for (const std::string& dir : {system, beside})
+      EXPECT_EQ(logged(dir), dir == c.reads) << c.label << ": " << dir;
+  }
+  EXPECT_EQ(readWholeFile(system + "/OUT.LST"), list4d("2:250/300"));
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlace) {
   chmod(out.c_str(), 0666);
   chmod(folder.path().c_str(), 01777);
   chmod((folder / "in.lst").c_str(), 0644);
-  writeWholeFile(folder / "brax.log", "");
-  chmod((folder / "brax.log").c_str(), 0666);
+  writeWholeFile(folder / "BRAX.LOG", "");
+  chmod((folder / "BRAX.LOG").c_str(), 0666);
   ProcessResult run = runWith("setpriv --reuid=daemon --regid=daemon --clear-groups");
   expectConverted(run);
   EXPECT_EQ(statOf(out).st_uid, kOtherUser);
@@ -182,8 +182,8 @@ TEST_F(Replacement, AListMountedOverIsWrittenInPlace) {
 // the disk with its folder's entry.
 TEST_F(Replacement, AFailedPutInPlaceKeepsTheOldListAndTheRunGoesOn) {
   writeWholeFile(folder / "BRAX.CFG",
-                 "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nNODELIST3D_2 in.lst\nNODELIST4D_2 out2.lst\n"
-                 "LOGFILE brax.log\n");
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nNODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\n"
+                 "LOGFILE BRAX.LOG\n");
   for (const char* error : {"EBUSY", "EPERM", "EIO"}) {
     writeOldOutput(folder / "OUT.LST");
     std::filesystem::remove(folder / "OUT2.LST");

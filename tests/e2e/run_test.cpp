@@ -2,9 +2,11 @@
 // and messages it leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "brax_folder.h"
 #include "support/process_runner.h"
@@ -50,8 +52,8 @@ TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
 
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
-  FileTime out = modificationTime(path("OUT.LST"));
+  EXPECT_EQ(readWholeFile(path("out.lst")), kList4dNoComments);
+  FileTime out = modificationTime(path("out.lst"));
   EXPECT_EQ(out.seconds, kInputSeconds - 1);  // floored to the 2-second step
   EXPECT_EQ(out.nanos, 0);
   // The final 0x1A is not counted: the last figure stays below 100%.
@@ -66,7 +68,7 @@ TEST_F(RunTest, CommentsKeptWhenAsked) {
                  "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nZONE_1 DETECT\ncomments_1 yes\n");
   writeWholeFile(path("in.lst"), kList3d);
   ASSERT_EQ(run().status, 0);
-  EXPECT_EQ(readWholeFile(path("OUT.LST")),
+  EXPECT_EQ(readWholeFile(path("out.lst")),
             ";A Testliste\r\n"
             ";S Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n"
             ";S Region,24,Region_24,Bonn,x,-Unpublished-,300,\r\n" +
@@ -78,18 +80,18 @@ TEST_F(RunTest, SecondRunSkipsUntilTheInputChanges) {
   writeWholeFile(path("in.lst"), kList3d);
   setModificationTime(path("in.lst"), kInputSeconds, kInputNanos);
   ASSERT_EQ(run().status, 0);
-  writeWholeFile(path("OUT.LST"), "kept");  // a skipped slot must not touch the output
-  setModificationTime(path("OUT.LST"), kInputSeconds - 1, 0);
+  writeWholeFile(path("out.lst"), "kept");  // a skipped slot must not touch the output
+  setModificationTime(path("out.lst"), kInputSeconds - 1, 0);
 
   RunResult second = run();
   EXPECT_EQ(second.status, 0);
   EXPECT_NE(second.out.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos) << second.out;
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), "kept");
+  EXPECT_EQ(readWholeFile(path("out.lst")), "kept");
 
   setModificationTime(path("in.lst"), kInputSeconds + 100, 0);
   RunResult third = run();
   EXPECT_NE(third.out.find("zu  99.6% bearbeitet."), std::string::npos) << third.out;
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("out.lst")), kList4dNoComments);
 }
 
 TEST_F(RunTest, AnOlderOutputIsCreatedAnewNotAppended) {
@@ -107,7 +109,7 @@ TEST_F(RunTest, InputWithoutValidTimeIsConverted) {
   setModificationTime(path("in.lst"), 0, 0);  // 1970: no DOS time
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("out.lst")), kList4dNoComments);
 }
 
 TEST_F(RunTest, EmptyInputGivesOneEmptyLine) {
@@ -115,7 +117,7 @@ TEST_F(RunTest, EmptyInputGivesOneEmptyLine) {
   writeWholeFile(path("in.lst"), "");
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), "\r\n\x1A");
+  EXPECT_EQ(readWholeFile(path("out.lst")), "\r\n\x1A");
   EXPECT_NE(result.out.find("zu 100.0% bearbeitet."), std::string::npos);
 }
 
@@ -139,12 +141,12 @@ TEST_F(RunTest, SlotProblemsAreReportedAndTheRunGoesOn) {
     config(std::string(c.config) + "NODELIST3D_2 in2.lst\nNODELIST4D_2 out2.lst\n");
     writeWholeFile(path("in.lst"), kList3d);
     writeWholeFile(path("in2.lst"), kList3d);
-    std::filesystem::remove(path("OUT2.LST"));
+    std::filesystem::remove(path("out2.lst"));
     RunResult result = run();
     EXPECT_EQ(result.status, 0) << c.label;
     EXPECT_NE(result.out.find(c.message), std::string::npos) << c.label << "\n" << result.out;
     EXPECT_EQ(readWholeFile(path("in.lst")), kList3d) << c.label;
-    EXPECT_EQ(readWholeFile(path("OUT2.LST")), kList4dNoComments) << c.label;
+    EXPECT_EQ(readWholeFile(path("out2.lst")), kList4dNoComments) << c.label;
   }
 }
 
@@ -155,7 +157,7 @@ TEST_F(RunTest, DayNumberResolution) {
   writeWholeFile(path("pnt24.365"), "last\r\n");
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readWholeFile(path("OUT1.LST")), "last\r\n\x1A");
+  EXPECT_EQ(readWholeFile(path("out1.lst")), "last\r\n\x1A");
   EXPECT_NE(result.out.find("  * Datei #1 PNT24.365 zu 100.0% bearbeitet."), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  ? Datei #2 NONE.000 nicht gefunden."), std::string::npos);
   EXPECT_NE(result.out.find("  > lese Konfiguration [***"), std::string::npos);
@@ -169,7 +171,7 @@ TEST_F(RunTest, ConfigurationWithJunkStillRuns) {
   writeWholeFile(path("in.lst"), kList3d);
   RunResult result = run();
   EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("out.lst")), kList4dNoComments);
 }
 
 // A line longer than 255 bytes is cut where it is read; here the cut name
@@ -203,10 +205,10 @@ TEST_F(RunTest, ACutValueIsNotUsed) {
       EXPECT_NE(result.out.find(c.message), std::string::npos) << c.label << "\n" << result.out;
     } else {
       EXPECT_EQ(result.out.find("Datei #1"), std::string::npos) << c.label << "\n" << result.out;
-      EXPECT_FALSE(std::filesystem::exists(path("OUT.LST"))) << c.label;
+      EXPECT_FALSE(std::filesystem::exists(path("out.lst"))) << c.label;
     }
     EXPECT_EQ(readWholeFile(path(keep)), "keep me\r\n") << c.label;
-    std::filesystem::remove(path("OUT.LST"));
+    std::filesystem::remove(path("out.lst"));
   }
 }
 
@@ -216,7 +218,7 @@ TEST_F(RunTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
   writeWholeFile(path("in.lst"), kList3d);
   RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments) << result.out;
+  EXPECT_EQ(readWholeFile(path("out.lst")), kList4dNoComments) << result.out;
 }
 
 // Names reach the console as they are; a cron mail must not carry their
@@ -241,7 +243,7 @@ TEST_F(RunTest, FifosNeverHangTheRun) {
   RunResult result = run();
   EXPECT_EQ(result.status, 162);
   EXPECT_NE(result.out.find("Runtime error 162 at 0x"), std::string::npos) << result.out;
-  EXPECT_FALSE(std::filesystem::exists(path("OUT.LST")));
+  EXPECT_FALSE(std::filesystem::exists(path("out.lst")));
 
   std::filesystem::remove(path("BRAX.CFG"));
   ASSERT_EQ(testsupport::runShell("mkfifo " + testsupport::shellQuote(path("BRAX.CFG"))).status, 0);
@@ -263,7 +265,7 @@ TEST_F(RunTest, LogEntriesAppendOverRuns) {
   writeWholeFile(path("in.lst"), kList3d);
   ASSERT_EQ(run().status, 0);
   ASSERT_EQ(run().status, 0);
-  std::string log = readWholeFile(path("RUN.LOG"));
+  std::string log = readWholeFile(path("run.log"));
   const std::string stamp =
       " \\d\\d (Jan|Feb|Mar|Apr|Mai|Jun|Jul|Aug|Sep|Okt|Nov|Dez) \\d\\d:\\d\\d:\\d\\d BRAX ";
   const std::string first = "\r\n>" + stamp + "Start, Quorvatel v0\\.16-Win32 FREEWARE\r\n" + "\\*" + stamp +
@@ -284,7 +286,61 @@ TEST_F(RunTest, LogInMissingDirectoryFallsBackToTheNullDevice) {
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("  ! Protokolldatei NODIR/RUN.LOG kann nicht erzeugt werden."), std::string::npos)
       << result.out;
-  EXPECT_EQ(readWholeFile(path("OUT.LST")), kList4dNoComments);
+  EXPECT_EQ(readWholeFile(path("out.lst")), kList4dNoComments);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A tosser looks for its lists by the names written in BRAX.CFG: a file that
+// does not exist yet is created in that spelling, an existing one is still
+// found whatever its letter case, and the console and the log show the
+// upper-cased name.
+TEST_F(RunTest, NewFilesTakeTheSpellingOfBraxCfgExistingOnesAreFoundCaseBlind) {
+  std::filesystem::create_directory(path("Nodes"));
+  config(
+      "NODELIST3D_1 in.lst\nNODELIST4D_1 pnt24_4d.txt\n"
+      "NODELIST3D_2 in.lst\nNODELIST4D_2 kept.lst\n"
+      "NODELIST3D_3 in.lst\nNODELIST4D_3 NODES/Mixed_4D.Txt\n"
+      "NODELIST3D_4 in.lst\nNODELIST4D_4  spaced.lst  \n"
+      "NODELIST3D_5 in.lst\nNODELIST4D_5 nodir/new.lst\n"
+      "LOGFILE sysb.log\n");
+  writeWholeFile(path("IN.LST"), kList3d);
+  setModificationTime(path("IN.LST"), kInputSeconds, 0);
+  writeWholeFile(path("KEPT.LST"), "old list\r\n");
+  setModificationTime(path("KEPT.LST"), kInputSeconds - 3600, 0);
+
+  RunResult result = run();
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(namesIn(folder_.path()),
+            (std::vector<std::string>{"BRAX.CFG", "IN.LST", "KEPT.LST", "Nodes", "brax", "pnt24_4d.txt",
+                                      "spaced.lst", "sysb.log"}));
+  EXPECT_EQ(namesIn(path("Nodes")), std::vector<std::string>{"Mixed_4D.Txt"});
+  for (const char* list : {"pnt24_4d.txt", "KEPT.LST", "Nodes/Mixed_4D.Txt", "spaced.lst"}) {
+    EXPECT_EQ(readWholeFile(path(list)), kList4dNoComments) << list;
+  }
+  EXPECT_NE(result.out.find("  ! Datei #5 NODIR/NEW.LST kann nicht erzeugt werden."), std::string::npos)
+      << result.out;
+  std::string log = readWholeFile(path("sysb.log"));
+  EXPECT_NE(log.find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet.\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("BRAX Datei #5 NODIR/NEW.LST kann nicht erzeugt werden.\r\n"), std::string::npos) << log;
+
+  // The next run finds the lists and the log it made, in their spelling.
+  RunResult second = run();
+  ASSERT_EQ(second.status, 0);
+  EXPECT_NE(second.out.find("  * Datei #1 IN.LST war bereits bearbeitet."), std::string::npos) << second.out;
+  EXPECT_EQ(namesIn(folder_.path()).size(), 8u);
+  const std::string later = readWholeFile(path("sysb.log"));
+  EXPECT_EQ(later.substr(0, log.size()), log) << "the log is appended to";
+  EXPECT_NE(later.find("BRAX Datei #1 IN.LST war bereits bearbeitet.\r\n", log.size()), std::string::npos);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ struct Wait {
 TEST_F(Stop, AStopSignalEndsTheRunWhateverItWaitsOn) {
   const Wait waits[] = {
       {"an output FIFO whose reader stalls", "mkfifo out.lst; (exec 3<out.lst; exec sleep 30) >/dev/null 2>&1 & echo $! > reader",
-       "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nLOGFILE brax.log\n", true},
-      {"an input that is one endless line", "", "NODELIST3D_1 /dev/zero\nNODELIST4D_1 out.lst\nLOGFILE brax.log\n",
+       "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nLOGFILE BRAX.LOG\n", true},
+      {"an input that is one endless line", "", "NODELIST3D_1 /dev/zero\nNODELIST4D_1 out.lst\nLOGFILE BRAX.LOG\n",
        true},
       {"BRAX.CFG linked to a device", "ln -s /dev/zero BRAX.CFG", nullptr, false},
   };

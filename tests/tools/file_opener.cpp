@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       char path[os::kPlatformNameCapacity];
       os::Handle handle = os::kNoHandle;
-      if (os::platformName(argv[i], path, sizeof path) && os::openOnce(path, os::OpenMode::read, &handle) == 0)
+      if (os::platformName(argv[i], path, sizeof path) == 0 && os::openOnce(path, os::OpenMode::read, &handle) == 0)
         handles.push_back(handle);
     }
     held += static_cast<long>(handles.size());

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,10 +45,8 @@ struct ListCase {
 std::vector<ListCase> listCases() {
   std::vector<ListCase> cases = {{kSourceDir + "/examples/pnt24.360", "DETECT", "YES"}};
   std::vector<std::string> corpus;
-  if (std::filesystem::is_directory(kCorpusDir)) {
-    for (const auto& entry : std::filesystem::directory_iterator(kCorpusDir)) {
-      if (entry.path().filename() != "README.md") corpus.push_back(entry.path().string());
-    }
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpusDir)) {
+    if (entry.path().filename() != "README.md") corpus.push_back(entry.path().string());
   }
   std::sort(corpus.begin(), corpus.end());
   for (std::size_t i = 0; i < corpus.size() && cases.size() < 9; ++i) {
@@ -59,7 +56,9 @@ std::vector<ListCase> listCases() {
 }
 
 // A folder with the program, the lists as IN<n>.TXT and a BRAX.CFG that
-// converts them to OUT<n>.TXT, logging to BRAX.LOG.
+// converts them to out<n>.txt, logging to brax.log: brax.exe makes OUT<n>.TXT
+// and BRAX.LOG of them, as Windows names are upper-cased; the Linux build
+// keeps the spelling of BRAX.CFG.
 void layOut(const ScratchFolder& folder, const std::string& program, const std::vector<ListCase>& cases) {
   std::filesystem::copy_file(program, folder / std::filesystem::path(program).filename().string());
   std::string config = "LOGFILE brax.log\r\n";
@@ -80,7 +79,7 @@ long long twoSecondStep(const std::string& path) {
 
 TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
   const std::vector<ListCase> cases = listCases();
-  if (cases.size() == 1) std::cerr << "no corpus at " << kCorpusDir << ": the shipped example only\n";
+  ASSERT_GT(cases.size(), 1u) << "no lists in " << kCorpusDir;
   ScratchFolder windows("wine-run");
   ScratchFolder linux("linux-run");
   layOut(windows, kWindowsBuild + "/brax.exe", cases);
@@ -95,12 +94,12 @@ TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
     std::string n = std::to_string(i);
     const std::string output = readWholeFile(windows / ("OUT" + n + ".TXT"));
     EXPECT_NE(output, "<missing>") << cases[i - 1].source;
-    EXPECT_TRUE(output == readWholeFile(linux / ("OUT" + n + ".TXT"))) << cases[i - 1].source;
+    EXPECT_TRUE(output == readWholeFile(linux / ("out" + n + ".txt"))) << cases[i - 1].source;
     // The output carries the input's time, to the 2-second step.
     EXPECT_EQ(twoSecondStep(windows / ("OUT" + n + ".TXT")), twoSecondStep(windows / ("IN" + n + ".TXT")))
         << cases[i - 1].source;
   }
-  EXPECT_EQ(logLines(readWholeFile(windows / "BRAX.LOG")), logLines(readWholeFile(linux / "BRAX.LOG")));
+  EXPECT_EQ(logLines(readWholeFile(windows / "BRAX.LOG")), logLines(readWholeFile(linux / "brax.log")));
 
   // A second run finds every list converted.
   ProcessResult second = runInConsole(windows.path(), "brax.exe");
