@@ -18,6 +18,7 @@ enum ErrorNumber : std::uint16_t {
   // A file another program holds: the file seam waits a little for a brief
   // holder and then stores kAccessDenied; never stored itself.
   kSharingViolation = 32,
+  kFileExists = 80,
   kDiskFull = 112,
   kNameTooLong = 206,  // the OS number; a fatal report never carries it alone
 

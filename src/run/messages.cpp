@@ -199,9 +199,9 @@ void openLog(RunLog& log, const BoundedText& name) {
   openAppend(log.file);
   std::uint16_t status = ioStatus();
   // Only a missing log is created: one that exists but cannot be appended
-  // to is never emptied.
+  // to is never emptied, also when it shows up meanwhile.
   if (status == kFileNotFound && !name.empty()) {
-    openWrite(log.file);
+    openNew(log.file);
     status = ioStatus();
   }
   if (status == 0 && !name.empty()) return;

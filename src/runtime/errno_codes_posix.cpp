@@ -45,6 +45,8 @@ std::uint16_t codeFromErrno(int error, const char* path) {
       return kWriteProtected;
     case ENOSPC:
       return kDiskFull;
+    case EEXIST:
+      return kFileExists;
     case ENAMETOOLONG:
       return kNameTooLong;
     default:

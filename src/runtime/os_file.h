@@ -19,6 +19,8 @@ enum class OpenMode : std::uint8_t {
   appendWrite,   // existing file, write only, positioned at its end
   replaceWrite,  // as createWrite; where the platform can, the old file stays
                  // whole until closeFile puts the new one in its place
+  createNew,     // a file that does not exist yet, write only; an existing
+                 // one is never touched (kFileExists)
 };
 
 enum class StandardStream : std::uint8_t { input, output, error };

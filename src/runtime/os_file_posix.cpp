@@ -52,6 +52,9 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
     case OpenMode::replaceWrite:
       flags |= O_WRONLY | O_CREAT;
       break;  // no O_TRUNC: see below
+    case OpenMode::createNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      break;
     case OpenMode::appendWrite:
       flags |= O_WRONLY;
       break;

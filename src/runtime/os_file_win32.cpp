@@ -46,7 +46,9 @@ std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
 std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
   *handle = kNoHandle;
   DWORD access = mode == OpenMode::read ? GENERIC_READ : GENERIC_WRITE;
-  DWORD disposition = mode == OpenMode::createWrite ? CREATE_ALWAYS : OPEN_EXISTING;
+  DWORD disposition = mode == OpenMode::createWrite ? CREATE_ALWAYS
+                      : mode == OpenMode::createNew ? CREATE_NEW
+                                                    : OPEN_EXISTING;
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = nullptr;

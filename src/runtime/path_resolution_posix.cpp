@@ -16,9 +16,18 @@ namespace brax::os {
 
 namespace {
 
-bool present(const char* path) {
+// An lstat that fails for another reason than the name's (an I/O error)
+// tells nothing about whether the name is there.
+bool tellsNothing(int error) {
+  return error != ENOENT && error != ENOTDIR && error != EACCES && error != ELOOP && error != ENAMETOOLONG;
+}
+
+enum class Presence : std::uint8_t { present, absent, unknown };
+
+Presence presence(const char* path) {
   struct stat status;
-  return uninterrupted([&] { return ::lstat(path, &status); }) == 0;
+  if (uninterrupted([&] { return ::lstat(path, &status); }) == 0) return Presence::present;
+  return tellsNothing(errno) ? Presence::unknown : Presence::absent;
 }
 
 enum class Lookup : std::uint8_t { found, none, unreadable };
@@ -69,9 +78,11 @@ bool resolveName(const char* name, char* resolved, std::size_t capacity) {
   }
 
   // The common case costs one lstat: the name exists as written, or fails
-  // for a reason other than a missing component.
+  // for a reason of its own (a folder denied, a loop); an I/O error leaves
+  // the name unknown.
   struct stat status;
-  if (uninterrupted([&] { return ::lstat(resolved, &status); }) == 0 || errno != ENOENT) return true;
+  if (uninterrupted([&] { return ::lstat(resolved, &status); }) == 0) return true;
+  if (errno != ENOENT) return !tellsNothing(errno);
 
   // Components are replaced in place: a case-blind match has the same length.
   char directory[kResolvedNameCapacity];
@@ -87,9 +98,10 @@ bool resolveName(const char* name, char* resolved, std::size_t capacity) {
     if (componentLength != 0 && !dotName) {
       char saved = resolved[stop];
       resolved[stop] = '\0';
-      bool exact = present(resolved);
+      Presence exact = presence(resolved);
       resolved[stop] = saved;
-      if (!exact) {
+      if (exact == Presence::unknown) return false;
+      if (exact == Presence::absent) {
         if (start >= sizeof directory) return true;
         if (start == 0) {
           std::strcpy(directory, ".");

@@ -89,6 +89,7 @@ void fileOpenStep(TextFile& file) {
     os::OpenMode openMode = reading                            ? os::OpenMode::read
                             : file.mode == FileMode::appending ? os::OpenMode::appendWrite
                             : file.mode == FileMode::replacing ? os::OpenMode::replaceWrite
+                            : file.mode == FileMode::creatingNew ? os::OpenMode::createNew
                                                                : os::OpenMode::createWrite;
     os::Handle handle = os::kNoHandle;
     std::uint16_t code = os::openFile(path, openMode, &handle);
@@ -98,7 +99,8 @@ void fileOpenStep(TextFile& file) {
       file.handle = handle;
     }
   }
-  if ((file.mode == FileMode::appending || file.mode == FileMode::replacing) &&
+  if ((file.mode == FileMode::appending || file.mode == FileMode::replacing ||
+       file.mode == FileMode::creatingNew) &&
       file.handle != os::kNoHandle) {
     file.mode = FileMode::writing;
   }
@@ -201,6 +203,7 @@ void openRead(TextFile& file) { openAs(file, FileMode::reading); }
 void openWrite(TextFile& file) { openAs(file, FileMode::writing); }
 void openAppend(TextFile& file) { openAs(file, FileMode::appending); }
 void openReplace(TextFile& file) { openAs(file, FileMode::replacing); }
+void openNew(TextFile& file) { openAs(file, FileMode::creatingNew); }
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 namespace brax {
 
-// Appending and replacing exist only during an open: the file is then
-// writing.
-enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending, replacing };
+// Appending, replacing and creating new exist only during an open: the file
+// is then writing.
+enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending, replacing, creatingNew };
 
 struct TextFile;
 
@@ -75,6 +75,9 @@ void openAppend(TextFile& file);
 // close puts the new one in its place; a close after a failed write, and
 // abandon, leave the old file as it was.
 void openReplace(TextFile& file);
+// As openWrite for a file that does not exist yet: an existing file is left
+// as it is and the open fails (kFileExists).
+void openNew(TextFile& file);
 void close(TextFile& file);
 // Closes without putting a replacement in place (a file written in place
 // keeps what it got).
