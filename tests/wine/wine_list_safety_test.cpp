@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -78,8 +79,21 @@ std::vector<std::string> convertedByLinux(const ScratchFolder& folder, const std
   fs::copy_file(kLinuxBrax, linux / "brax");
   ProcessResult run = testsupport::runProcess(linux / "brax", {}, linux.path());
   EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // Linux creates a new list in the spelling BRAX.CFG gives it, brax.exe in
+  // upper case: the names are matched case-blind.
+  auto sameName = [](std::string a, std::string b) {
+    for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return a == b;
+  };
   std::vector<std::string> converted;
-  for (const std::string& output : outputs) converted.push_back(readWholeFile(linux / output));
+  for (const std::string& output : outputs) {
+    std::string found = "<missing>";
+    for (const auto& entry : fs::directory_iterator(linux.path())) {
+      if (sameName(entry.path().filename().string(), output)) found = readWholeFile(entry.path().string());
+    }
+    converted.push_back(found);
+  }
   return converted;
 }
 
