@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "support/point_lists.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
 
@@ -12,19 +13,6 @@ namespace listfixture {
 
 using testsupport::readWholeFile;
 using testsupport::writeWholeFile;
-
-std::string longList(std::size_t bytes) {
-  std::string list = "Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n";
-  for (int host = 1; list.size() < bytes; ++host) {
-    list += "Host," + std::to_string(20000 + host) + ",2:" + std::to_string(host) +
-            "/7,City,Boss,-Unpublished-,300,\r\n";
-    for (int point = 1; point <= 40; ++point) {
-      list += "," + std::to_string(point) + ",Point_" + std::to_string(point) +
-              ",City,Sysop,-Unpublished-,300,MO\r\n";
-    }
-  }
-  return list + "\x1A";
-}
 
 const std::string kConfig =
     "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE BRAX.LOG\n";

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "brax_folder.h"
+#include "support/point_lists.h"
 
 namespace listfixture {
 
-// A 3D list of about `bytes` bytes: Zone, Host and point records.
-std::string longList(std::size_t bytes);
+using testsupport::longList;
 
 // Slot 1: IN.LST into OUT.LST, zone detected, comments kept, log BRAX.LOG.
 extern const std::string kConfig;

@@ -79,7 +79,7 @@ TEST(NodelistReader, EveryPointAnswersUnderItsOwnBoss) {
   }
   BraxFolder folder;
   testsupport::writeWholeFile(folder / "BRAX.CFG",
-                              "NODELIST3D_1 points.3d\nNODELIST4D_1 points.4d\nZONE_1 2\nCOMMENTS_1 YES\n");
+                              "NODELIST3D_1 points.3d\nNODELIST4D_1 POINTS.4D\nZONE_1 2\nCOMMENTS_1 YES\n");
   testsupport::writeWholeFile(folder / "points.3d", kList3d);
   testsupport::ProcessResult brax = folder.run();
   ASSERT_EQ(brax.status, 0) << brax.out << brax.err;

@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "point_lists.h"
 #include "process_runner.h"
 #include "scratch_folder.h"
 #include "wine_support.h"
 
+using testsupport::longList;
 using testsupport::ProcessResult;
 using testsupport::readWholeFile;
 using testsupport::runShell;
@@ -34,21 +36,6 @@ using winetest::windowsTool;
 namespace {
 
 namespace fs = std::filesystem;
-
-// A 3D list of about `bytes` bytes: Zone, Host and point records.
-std::string longList(std::size_t bytes) {
-  std::string list = "Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n";
-  list.reserve(bytes + 4096);
-  for (int host = 1; list.size() < bytes; ++host) {
-    list += "Host," + std::to_string(20000 + host) + ",2:" + std::to_string(host) +
-            "/7,City,Boss,-Unpublished-,300,\r\n";
-    for (int point = 1; point <= 40; ++point) {
-      list += "," + std::to_string(point) + ",Point_" + std::to_string(point) +
-              ",City,Sysop,-Unpublished-,300,MO\r\n";
-    }
-  }
-  return list + "\x1A";
-}
 
 const std::string kOldOutput = "Boss,2:1/1\r\n,1,the old list,City,Sysop,-Unpublished-,300,\r\n\x1A";
 
