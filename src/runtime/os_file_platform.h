@@ -33,4 +33,10 @@ void releaseHandle(Handle handle);
 // Waits about `milliseconds`; a stop request may end the wait early.
 void pauseMilliseconds(int milliseconds);
 
+// Starts writing `length` bytes of the file from `offset` to the disk and
+// returns without waiting for them, so that a later sync of the file waits
+// for little. A hint: where the platform has no such call, or the call
+// fails, nothing happens (the sync reports what matters).
+void startWriteback(Handle handle, std::int64_t offset, std::int64_t length);
+
 }  // namespace brax::os

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/error_numbers.h"
-#include "runtime/os_file.h"
+#include "runtime/os_file_platform.h"
 #include "runtime/text_file.h"
 
 namespace brax {
@@ -13,12 +13,17 @@ namespace {
 
 constexpr std::int32_t kBlockSize = 64 * 1024;
 constexpr int kBlockCount = 2;  // the driver writes one list at a time
+// How much is written before those bytes are started on their way to the
+// disk.
+constexpr std::int64_t kWritebackBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
 struct WriteBlock {
   bool taken = false;
   std::int32_t held = 0;               // bytes waiting in `bytes`
+  std::int64_t written = 0;            // bytes handed to the OS so far
+  std::int64_t writebackStart = 0;     // first byte not yet started to disk
   unsigned char bytes[kBlockSize];
 };
 
@@ -39,6 +44,11 @@ void writeBlock(TextFile& file, WriteBlock& block) {
     setIoCode(kShortWrite);  // in place of whatever the OS said
     return;
   }
+  block.written += written;
+  if (block.written - block.writebackStart >= kWritebackBytes) {
+    os::startWriteback(file.handle, block.writebackStart, block.written - block.writebackStart);
+    block.writebackStart = block.written;
+  }
 }
 
 }  // namespace
@@ -49,6 +59,8 @@ bool takeWriteBlock(TextFile& file) {
     if (!block.taken) {
       block.taken = true;
       block.held = 0;
+      block.written = 0;
+      block.writebackStart = 0;
       file.block = &block;
       return true;
     }

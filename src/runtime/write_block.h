@@ -3,7 +3,9 @@
 // grow: its bytes reach the OS in blocks of 64 KiB instead of a write call
 // per 256 bytes. The log, the console and an output written in place (a
 // device, a link, a FIFO) keep the 256-byte hand-over, since other programs
-// may watch those as they grow.
+// may watch those as they grow. While the list is written, its blocks are
+// also started on their way to the disk every few MB, so that the sync
+// before it is put in place waits for little.
 #pragma once
 
 namespace brax {
