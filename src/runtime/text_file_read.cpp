@@ -1,5 +1,6 @@
 // Reading lines: CR, LF and CR LF end a line, 255 bytes at most are kept,
 // and 0x1A where a line would begin ends the data.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -41,8 +42,13 @@ const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count)
     std::memcpy(&word, at, sizeof word);
     std::uint64_t feeds = word ^ (kOnes * kLineFeed);      // a zero byte where a LF is
     std::uint64_t returns = word ^ (kOnes * kCarriageReturn);
-    // Nonzero exactly when a byte of either is zero.
-    if ((((feeds - kOnes) & ~feeds) | ((returns - kOnes) & ~returns)) & kHighBits) break;
+    // Nonzero exactly when a byte of either is zero; the lowest bit set
+    // marks the first such byte (a false mark only follows a true one).
+    std::uint64_t marks = (((feeds - kOnes) & ~feeds) | ((returns - kOnes) & ~returns)) & kHighBits;
+    if (marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(marks) / 8;
+      break;
+    }
   }
   for (; at < end; ++at) {
     if (*at == kLineFeed || *at == kCarriageReturn) return at;
