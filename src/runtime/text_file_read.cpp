@@ -40,7 +40,7 @@ const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count)
   for (; end - at >= 8; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    std::uint64_t feeds = word ^ (kOnes * kLineFeed);      // a zero byte where a LF is
+    std::uint64_t feeds = word ^ (kOnes * kLineFeed);  // a zero byte where a LF is
     std::uint64_t returns = word ^ (kOnes * kCarriageReturn);
     // Nonzero exactly when a byte of either is zero; the lowest bit set
     // marks the first such byte (a false mark only follows a true one).

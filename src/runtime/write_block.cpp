@@ -21,9 +21,9 @@ constexpr std::int64_t kWritebackBytes = 4 * 1024 * 1024;
 
 struct WriteBlock {
   bool taken = false;
-  std::int32_t held = 0;               // bytes waiting in `bytes`
-  std::int64_t written = 0;            // bytes handed to the OS so far
-  std::int64_t writebackStart = 0;     // first byte not yet started to disk
+  std::int32_t held = 0;            // bytes waiting in `bytes`
+  std::int64_t written = 0;         // bytes handed to the OS so far
+  std::int64_t writebackStart = 0;  // first byte not yet started to disk
   unsigned char bytes[kBlockSize];
 };
 
