@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Console benchmark: converts a generated list of about 100,000 lines once
-# with a terminal (a tmux pane, 80x25) and once without (the transcript),
-# and prints the median elapsed time of each. Usage: bench/console_run.sh [RUNS]
+# Console benchmark: converts a generated list of about 100,000 lines (or
+# of MEGABYTES MB) with a terminal (a tmux pane, 80x25) and without one (the
+# transcript), taking turns, and prints the median elapsed time of each.
+# With BRAX_BEFORE naming another build of brax, that build takes its turns
+# in both ways too. Usage: [BRAX_BEFORE=path/to/brax] bench/console_run.sh [RUNS [MEGABYTES]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -9,29 +11,49 @@ runs=${1:-5}
 socket="$work/tmux.sock"
 trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 # About 61 bytes a line: 100,000 lines.
-mawk -v bytes=6100000 -f bench/generate_list.awk >"$work/LIST.3D"
+bytes=6100000
+[ -n "${2:-}" ] && bytes=$(($2 * 1024 * 1024))
+mawk -v bytes="$bytes" -f bench/generate_list.awk >"$work/LIST.3D"
 lines=$(wc -l <"$work/LIST.3D")
+builds=(.)
+if [ -n "${BRAX_BEFORE:-}" ]; then
+  # Its own folder, so that it reads a BRAX.CFG beside it.
+  mkdir "$work/before"
+  cp "$BRAX_BEFORE" "$work/before/brax"
+  cp "$work/BRAX.CFG" "$work/LIST.3D" "$work/before/"
+  builds+=(before)
+fi
 
 median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
 
 without_terminal() {
-  for _ in $(seq "$runs"); do
-    rm -f "$work/LIST.4D"
-    (cd "$work" && setsid bash -c "TIMEFORMAT=%3R; time ./brax >/dev/null" </dev/null 2>&1 | tail -n 1)
-  done | median
+  (cd "$work/$1" && setsid bash -c "TIMEFORMAT=%3R; time ./brax >/dev/null" </dev/null 2>&1 | tail -n 1)
 }
 
+# In a shell in a pane of its own: brax runs there on a real terminal.
 with_terminal() {
-  # A shell in a pane of its own; brax runs there on a real terminal.
-  env -u TMUX tmux -f /dev/null -S "$socket" new-session -d -x 80 -y 25 "sh"
-  for i in $(seq "$runs"); do
-    rm -f "$work/LIST.4D" "$work/time.$i"
-    tmux -S "$socket" send-keys "cd '$work' && bash -c 'TIMEFORMAT=%3R; time ./brax' 2>time.$i" Enter
-    while [ ! -s "$work/time.$i" ]; do sleep 0.1; done
-    cat "$work/time.$i"
-  done | median
+  rm -f "$work/$1/time.$2"
+  tmux -S "$socket" send-keys "cd '$work/$1' && bash -c 'TIMEFORMAT=%3R; time ./brax' 2>time.$2" Enter
+  while [ ! -s "$work/$1/time.$2" ]; do sleep 0.1; done
+  cat "$work/$1/time.$2"
 }
+
+env -u TMUX tmux -f /dev/null -S "$socket" new-session -d -x 80 -y 25 "sh"
+declare -A without=() with=()
+for i in $(seq "$runs"); do
+  for b in "${builds[@]}"; do
+    rm -f "$work/$b/LIST.4D"
+    sync
+    without[$b]+="$(without_terminal "$b") "
+    rm -f "$work/$b/LIST.4D"
+    sync
+    with[$b]+="$(with_terminal "$b" "$i") "
+  done
+done
 
 printf 'list of %s lines, median of %s runs\n' "$lines" "$runs"
-printf '  without terminal (transcript)  %ss\n' "$(without_terminal)"
-printf '  in a terminal (tmux 80x25)     %ss\n' "$(with_terminal)"
+for b in "${builds[@]}"; do
+  [ "$b" = before ] && echo "BRAX_BEFORE:"
+  printf '  without terminal (transcript)  %ss\n' "$(printf '%s\n' ${without[$b]} | median)"
+  printf '  in a terminal (tmux 80x25)     %ss\n' "$(printf '%s\n' ${with[$b]} | median)"
+done

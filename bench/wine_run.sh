@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# brax.exe under Wine: the whole run on a list of about 50 MB, against the
-# Linux build on the same list, and the console calls a list of about
-# 100,000 lines costs with standard output on the console and redirected
-# (the console then found through CONOUT$). Wine gives a program a console
-# only on a terminal, so brax.exe runs under script(1); without any console
-# it makes no console call and ends at once with status 1.
+# brax.exe under Wine against the Linux build on the same machine, on lists
+# of 200,000 and 2,000,000 lines: each whole run, and the same run over a
+# list of one line (start-up: Wine's above all), whose time is taken off to
+# give the time the list itself costs. brax.exe runs with the console on a
+# pseudo-terminal and, as a second figure, with standard output redirected
+# to a file (the console then found through CONOUT$); the Linux build runs
+# without a terminal. Then the console calls a list of about 100,000 lines
+# costs. Wine gives a program a console only on a terminal, so brax.exe runs
+# under script(1); without any console it makes no console call and ends at
+# once with status 1.
 # Usage: bench/wine_run.sh [RUNS]   (cross-builds into build-windows first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,20 +25,50 @@ source scripts/wine-env.sh "$build"
 
 median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
 
-# Elapsed seconds of one command in the work folder, `runs` times.
-timed() {
-  for _ in $(seq "$runs"); do
-    rm -f "$work/LIST.4D"
-    (cd "$work" && bash -c "TIMEFORMAT=%3R; time $1 >/dev/null 2>&1" </dev/null 2>&1 | tail -n 1)
-  done | median
+in_console() { printf 'script -qec %q /dev/null' "$BRAX_WINE brax.exe $1"; }
+commands=(
+  "$(in_console "")"
+  "$(in_console ">out.txt")"
+  "setsid ./brax"
+)
+labels=("brax.exe under Wine, console" "brax.exe under Wine, redirected" "brax (Linux), no terminal")
+
+# A folder per list: `big` gets the list measured, `one` a list of one line.
+for folder in big one; do
+  mkdir "$work/$folder"
+  cp "$work/brax.exe" "$work/brax" "$work/BRAX.CFG" "$work/$folder/"
+done
+printf 'Zone,2,Europe,Bonn,K,-Unpublished-,300,\r\n' >"$work/one/LIST.3D"
+
+# Milliseconds of one command in a folder.
+elapsed_ms() {
+  local start end
+  rm -f "$work/$2/LIST.4D"
+  sync
+  start=$(date +%s%N)
+  (cd "$work/$2" && bash -c "$1" >/dev/null 2>&1 </dev/null) || true
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
 }
 
-in_console() { printf 'script -qec %q /dev/null' "$BRAX_WINE brax.exe $1"; }
-
-mawk -v bytes=$((50 * 1024 * 1024)) -f bench/generate_list.awk >"$work/LIST.3D"
-printf 'list %s bytes, %s lines, median of %s runs\n' "$(stat -c %s "$work/LIST.3D")" "$(wc -l <"$work/LIST.3D")" "$runs"
-printf '  brax.exe under Wine, console      %ss\n' "$(timed "$(in_console "")")"
-printf '  brax (Linux), no terminal         %ss\n' "$(timed "setsid ./brax")"
+for lines in 200000 2000000; do
+  # The generated lists average 55.7 bytes a line.
+  mawk -v bytes=$((lines * 557 / 10)) -f bench/generate_list.awk >"$work/big/LIST.3D"
+  declare -A whole=() once=()
+  for _ in $(seq "$runs"); do
+    for c in "${!commands[@]}"; do
+      whole[$c]+="$(elapsed_ms "${commands[$c]}" big) "
+      once[$c]+="$(elapsed_ms "${commands[$c]}" one) "
+    done
+  done
+  printf 'list of %s lines, %s bytes, median ms of %s runs: whole run, start-up (a list of one line), the list\n' \
+    "$(wc -l <"$work/big/LIST.3D")" "$(stat -c %s "$work/big/LIST.3D")" "$runs"
+  for c in "${!commands[@]}"; do
+    w=$(printf '%s\n' ${whole[$c]} | median)
+    o=$(printf '%s\n' ${once[$c]} | median)
+    printf '  %-34s %6s %6s %6s\n' "${labels[$c]}" "$w" "$o" "$((w - o))"
+  done
+done
 
 # Wine traces every console call of its kernelbase on the console channel;
 # its A calls pass through the W ones.

@@ -2,10 +2,13 @@
 // handed in as the standard handles, and a lock held by another process.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "runtime/text_file.h"
@@ -230,6 +233,101 @@ TEST(TextFileReplacing, TheOldFileStaysUntilCloseAndAfterAbandon) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().filename(), "list.txt") << "nothing else is left";
   }
+}
+
+// The new file beside `path` that a replacement is being written to.
+std::string besideFile(const std::filesystem::path& path) {
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    if (entry.path().filename().string().rfind(path.filename().string() + ".brax-new-", 0) == 0) {
+      return entry.path().string();
+    }
+  }
+  return "";
+}
+
+// A replaced output is written in large blocks, while a file written in
+// place (the log) keeps handing over every full 256 bytes, since others may
+// watch it grow. writeOut hands over every byte, and the list put in place
+// holds every byte in its order, whatever lengths the lines had.
+TEST(TextFileReplacing, LargeBlocksOnlyWhereNobodyWatches) {
+  ScratchFolder dir;
+  const std::string path = dir / "list.txt";
+  const std::string logPath = dir / "log.txt";
+  writeWholeFile(path, "old");
+  TextFile file;
+  TextFile log;
+  bind(file, nameOf(path));
+  openReplace(file);
+  bind(log, nameOf(logPath));
+  openWrite(log);
+  ASSERT_EQ(ioStatus(), 0);
+
+  writeText(log, std::string(300, 'l'));
+  writeText(file, std::string(1000, 'x'));
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(logPath).size(), 256u) << "the log hands over each full buffer";
+  EXPECT_EQ(std::filesystem::file_size(besideFile(path)), 0u) << "the new list waits for a full block";
+
+  std::mt19937 random(16);
+  std::string expected(1000, 'x');
+  while (expected.size() < 400'000) {
+    std::string line(random() % 300, static_cast<char>('a' + random() % 26));
+    writeText(file, line);
+    expected += line;
+    if (random() % 4 == 0) {
+      writeChar(file, '#');
+      expected += '#';
+    }
+    endLine(file);
+    expected += "\r\n";
+  }
+  writeChar(file, '\x1A');
+  expected += '\x1A';
+  writeOut(file);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(besideFile(path)), expected) << "writeOut hands over every byte";
+  EXPECT_EQ(readWholeFile(path), "old");
+  close(file);
+  close(log);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(path), expected);
+}
+
+// A block the disk takes only in part (here a file size limit) surfaces as
+// 101, at writeOut as at close, and the old list stays as it was.
+TEST(TextFileReplacing, AShortBlockWriteGives101AndKeepsTheOldList) {
+  ScratchFolder dir;
+  const std::string path = dir / "list.txt";
+  writeWholeFile(path, "old");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 100'000;
+  auto savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  TextFile file;
+  bind(file, nameOf(path));
+  // 120,000 bytes: the first block fits under the limit, the rest does not.
+  openReplace(file);
+  writeText(file, std::string(120'000, 'x'));
+  EXPECT_EQ(ioStatus(), 0) << "the failing bytes still wait in the block";
+  writeOut(file);
+  EXPECT_EQ(ioStatus(), 101);
+  abandon(file);
+  EXPECT_EQ(ioStatus(), 0);
+  EXPECT_EQ(readWholeFile(path), "old");
+
+  openReplace(file);
+  writeText(file, std::string(120'000, 'x'));
+  close(file);
+  EXPECT_EQ(ioStatus(), 101);
+  EXPECT_EQ(file.mode, FileMode::closed);
+  EXPECT_EQ(readWholeFile(path), "old");
+  EXPECT_EQ(besideFile(path), "") << "no new list is left";
+
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, savedSignal);
 }
 
 }  // namespace

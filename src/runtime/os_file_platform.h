@@ -41,4 +41,10 @@ inline constexpr int kBriefHoldPauses[] = {1,   2,   5,   10,  20,  40,  60,  80
 // Waits about `milliseconds`; a stop request may end the wait early.
 void pauseMilliseconds(int milliseconds);
 
+// Starts writing `length` bytes of the file from `offset` to the disk and
+// returns without waiting for them, so that a later sync of the file waits
+// for little. A hint: where the platform has no such call, or the call
+// fails, nothing happens (the sync reports what matters).
+void startWriteback(Handle handle, std::int64_t offset, std::int64_t length);
+
 }  // namespace brax::os

@@ -149,6 +149,12 @@ void pauseMilliseconds(int milliseconds) {
   ::nanosleep(&pause, nullptr);
 }
 
+void startWriteback(Handle handle, std::int64_t offset, std::int64_t length) {
+  // Errors are left to the fsync that puts the list in place.
+  ::sync_file_range(descriptorOf(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 bool fileStamp(Handle handle, FileStamp* stamp) {
   struct stat info;
   if (uninterrupted([&] { return ::fstat(descriptorOf(handle), &info); }) != 0) return false;

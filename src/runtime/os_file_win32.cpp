@@ -173,4 +173,8 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const char* nam
   return 0;
 }
 
+// Windows's lazy writer starts writing a file's pages on its own; the
+// FlushFileBuffers before a list is put in place waits for the rest.
+void startWriteback(Handle, std::int64_t, std::int64_t) {}
+
 }  // namespace brax::os

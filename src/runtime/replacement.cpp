@@ -4,32 +4,12 @@
 
 #include "runtime/os_file_platform.h"
 #include "runtime/replacement_platform.h"
+#include "runtime/replacement_table.h"
 
 namespace brax::os {
 namespace {
 
 constexpr char kBesideMark[] = ".brax-new";
-constexpr int kMostReplacements = 4;  // the driver writes one list at a time
-
-struct Replacement {
-  Handle created = kNoHandle;  // the new list; kNoHandle: the slot is free
-  Handle old = kNoHandle;      // the old list, held while we replace it
-  char path[kPlatformNameCapacity];
-  char newPath[kPlatformNameCapacity];
-};
-
-struct ReplacementTable {
-  Replacement slots[kMostReplacements];
-} replacements;
-
-Replacement* slotOf(Handle handle) {
-  if (handle == kNoHandle) return nullptr;
-  for (Replacement& slot : replacements.slots) {
-    if (slot.created == handle) return &slot;
-  }
-  return nullptr;
-}
-
 
 void clear(Replacement& slot) {
   slot.created = kNoHandle;
@@ -41,13 +21,7 @@ void clear(Replacement& slot) {
 std::uint16_t openReplacement(const char* path, Handle* handle, bool* inPlace) {
   *handle = kNoHandle;
   *inPlace = false;
-  Replacement* slot = nullptr;
-  for (Replacement& candidate : replacements.slots) {
-    if (candidate.created == kNoHandle) {
-      slot = &candidate;
-      break;
-    }
-  }
+  Replacement* slot = freeReplacement();
   std::size_t length = std::strlen(path);
   if (slot == nullptr || length >= sizeof slot->path) {
     *inPlace = true;
@@ -87,10 +61,8 @@ std::uint16_t openReplacement(const char* path, Handle* handle, bool* inPlace) {
   return 0;
 }
 
-bool isReplacement(Handle handle) { return slotOf(handle) != nullptr; }
-
 std::uint16_t finishReplacement(Handle handle) {
-  Replacement* slot = slotOf(handle);
+  Replacement* slot = replacementOf(handle);
   if (slot == nullptr) return 0;
   std::uint16_t code = putInPlace(slot->created, slot->newPath, slot->old, slot->path);
   clear(*slot);
@@ -98,15 +70,16 @@ std::uint16_t finishReplacement(Handle handle) {
 }
 
 void dropReplacement(Handle handle) {
-  Replacement* slot = slotOf(handle);
+  Replacement* slot = replacementOf(handle);
   if (slot == nullptr) return;
   removeBeside(slot->created, slot->newPath, slot->old);
   clear(*slot);
 }
 
 void dropAllReplacements() {
-  for (Replacement& slot : replacements.slots) {
-    if (slot.created != kNoHandle) dropReplacement(slot.created);
+  Replacement* slots = replacementSlots();
+  for (int i = 0; i < kMostReplacements; ++i) {
+    if (slots[i].created != kNoHandle) dropReplacement(slots[i].created);
   }
 }
 

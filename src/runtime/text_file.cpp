@@ -5,7 +5,9 @@
 
 #include "base/error_numbers.h"
 #include "runtime/read_ahead.h"
+#include "runtime/replacement.h"
 #include "runtime/text_file_device.h"
+#include "runtime/write_block.h"
 
 namespace brax {
 namespace {
@@ -54,9 +56,11 @@ void fileInputStep(TextFile& file) {
   file.position = 0;
 }
 
-// Releases the handle without putting a replacement in place.
+// Releases the handle without putting a replacement in place; what its
+// block still holds is dropped with it.
 void dropFileHandle(TextFile& file) {
   stopReadAhead(file);
+  releaseWriteBlock(file);
   if (os::fileType(file.handle) != os::FileType::character) os::discardFile(file.handle);
   file.handle = os::kNoHandle;
 }
@@ -64,11 +68,13 @@ void dropFileHandle(TextFile& file) {
 // A replacement is put in place only when everything before reached it: a
 // code pending from the output step leaves the old file as it was.
 void fileCloseStep(TextFile& file) {
+  if (!ioPending()) writeBlockOut(file);
   if (ioPending()) {
     dropFileHandle(file);
     return;
   }
   stopReadAhead(file);
+  releaseWriteBlock(file);
   std::uint16_t code = releaseFileHandle(file.handle);
   if (code != 0) setIoCode(code);
 }
@@ -79,6 +85,7 @@ void keepHandleCloseStep(TextFile&) {}
 
 void fileOpenStep(TextFile& file) {
   bool reading = file.mode == FileMode::reading;
+  bool replacing = file.mode == FileMode::replacing;
   file.handle = os::kNoHandle;
   if (file.name.empty()) {
     file.handle = standardHandleFor(reading ? os::StandardStream::input : os::StandardStream::output);
@@ -116,6 +123,9 @@ void fileOpenStep(TextFile& file) {
     // disk files only when the buffer is full or at close.
     if (!ioPending() && os::fileType(file.handle) == os::FileType::character)
       file.device.flush = writeBufferToHandle;
+    // Nobody sees a replaced output before it is whole: large blocks.
+    if (replacing && !ioPending() && os::isReplacement(file.handle) && takeWriteBlock(file))
+      file.device.transfer = blockOutputStep;
   }
 }
 
@@ -186,11 +196,13 @@ void setStandardHandles(os::Handle input, os::Handle output, os::Handle error) {
 TextFile::~TextFile() {
   delist(*this);
   stopReadAhead(*this);
+  releaseWriteBlock(*this);
 }
 
 void bind(TextFile& file, const BoundedText& name) {
   delist(file);  // an open file is forgotten, not closed
   stopReadAhead(file);
+  releaseWriteBlock(file);
   file.handle = os::kNoHandle;
   file.mode = FileMode::closed;
   file.position = 0;
@@ -264,6 +276,7 @@ void writeBufferToHandle(TextFile& file) {
 void writeOutOpenFiles() {
   for (TextFile* file = files.openFiles; file != nullptr; file = file->nextOpen) {
     if (file->mode == FileMode::writing && file->device.transfer != nullptr) file->device.transfer(*file);
+    writeBlockOut(*file);
   }
   setIoCode(0);
 }

@@ -18,6 +18,7 @@ namespace brax {
 enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending, replacing, creatingNew };
 
 struct TextFile;
+struct WriteBlock;
 
 // The four steps behind a text file. `transfer` is the input step for
 // reading and the output step for writing; `flush` may be absent.
@@ -45,6 +46,9 @@ struct TextFile {
   unsigned char buffer[kBufferSize];
   TextDevice device;
   BoundedText name;
+  // An output replaced whole reaches the OS through a large block from a
+  // small pool (write_block.h); nullptr for every other file.
+  WriteBlock* block = nullptr;
 
   // Links in the list of files open for writing by name.
   TextFile* previousOpen = nullptr;

@@ -1,5 +1,7 @@
 // Reading lines: CR, LF and CR LF end a line, 255 bytes at most are kept,
 // and 0x1A where a line would begin ends the data.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "base/error_numbers.h"
@@ -27,13 +29,31 @@ bool fill(TextFile& file) {
   return file.position < file.end;
 }
 
-// The first CR or LF among `count` bytes, or null.
+// The first CR or LF among `count` bytes, or null. One pass for both bytes,
+// eight at a time: memchr finds one byte per pass, and where the C library
+// has it as a plain byte loop (the Windows one) two passes cost twice.
 const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
-  std::size_t size = static_cast<std::size_t>(count);
-  const void* feed = std::memchr(bytes, kLineFeed, size);
-  if (feed != nullptr) size = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes);
-  const void* ret = std::memchr(bytes, kCarriageReturn, size);
-  return static_cast<const unsigned char*>(ret != nullptr ? ret : feed);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const unsigned char* at = bytes;
+  const unsigned char* end = bytes + count;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    std::uint64_t feeds = word ^ (kOnes * kLineFeed);  // a zero byte where a LF is
+    std::uint64_t returns = word ^ (kOnes * kCarriageReturn);
+    // Nonzero exactly when a byte of either is zero; the lowest bit set
+    // marks the first such byte (a false mark only follows a true one).
+    std::uint64_t marks = (((feeds - kOnes) & ~feeds) | ((returns - kOnes) & ~returns)) & kHighBits;
+    if (marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(marks) / 8;
+      break;
+    }
+  }
+  for (; at < end; ++at) {
+    if (*at == kLineFeed || *at == kCarriageReturn) return at;
+  }
+  return nullptr;
 }
 
 // Phase 1: copies the runs of bytes before the line end into the line; the

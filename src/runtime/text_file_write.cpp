@@ -3,6 +3,7 @@
 
 #include "base/error_numbers.h"
 #include "runtime/text_file.h"
+#include "runtime/write_block.h"
 
 namespace brax {
 
@@ -121,6 +122,7 @@ void writeOut(TextFile& file) {
   if (ioPending()) return;
   if (!writable(file)) return;
   runOutputStep(file);
+  if (!ioPending()) writeBlockOut(file);
 }
 
 }  // namespace brax
