@@ -8,6 +8,7 @@
 // what was last presented, the scroll count, and the rows handed to
 // beforeScroll.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,14 +82,17 @@ void compare(const ScreenModel& screen, Model& model) {
   expect(screen.column >= 1 && screen.column <= screen.width && screen.row >= 1 && screen.row <= screen.height,
          "the cursor left the window");
   expect(screen.column == model.column && screen.row == model.row, "the cursor differs from the byte rule");
-  expect(screen.cells == model.cells, "the cells differ from the byte rule");
+  for (std::int32_t r = 1; r <= screen.height; ++r) {
+    expect(std::memcmp(screenRow(screen, r), model.rowOf(model.cells, r), static_cast<std::size_t>(screen.width)) == 0,
+           "the cells differ from the byte rule", "row " + std::to_string(r));
+  }
   expect(screen.scrolledRows == model.scrolls, "the scroll count differs");
   expect(handedOver == model.scrolledAway, "beforeScroll saw other rows than scrolled away");
   handedOver.clear();
   model.scrolledAway.clear();
   expect(screen.changed.size() == static_cast<std::size_t>(screen.height), "not one span per row");
   for (std::int32_t r = 1; r <= screen.height; ++r) {
-    RowSpan span = screen.changed[static_cast<std::size_t>(r - 1)];
+    RowSpan span = changedSpan(screen, r);
     bool unchanged = span.first > span.last;
     expect(unchanged || (span.first >= 1 && span.last <= screen.width), "a changed span leaves its row");
     for (std::int32_t c = 1; c <= screen.width; ++c) {

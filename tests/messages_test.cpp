@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/console.h"
@@ -171,7 +172,11 @@ TEST(Messages, ProgressLinesLeftOutChangeNothingOnScreen) {
     }
     const ScreenModel& screen = consoleScreen();
     EXPECT_EQ(screen.scrollCount, expected.scrollCount) << c.label;
-    EXPECT_EQ(screen.cells, expected.cells) << c.label;
+    for (std::int32_t row = 1; row <= screen.height; ++row) {
+      EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(screenRow(screen, row)), screen.width),
+                std::string_view(reinterpret_cast<const char*>(screenRow(expected, row)), expected.width))
+          << c.label << ", row " << row;
+    }
     EXPECT_EQ(cursorColumn(), expected.column) << c.label;
     EXPECT_EQ(cursorRow(), expected.row) << c.label;
   }

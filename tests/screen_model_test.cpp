@@ -151,11 +151,11 @@ TEST(ScreenModel, ChangeRecordFollowsWritesAndScrolls) {
   put(screen, "ab");
   moveScreenCursor(screen, 7, 2);
   put(screen, "x\b\by");
-  EXPECT_EQ(screen.changed[0].first, 1);
-  EXPECT_EQ(screen.changed[0].last, 2);
-  EXPECT_EQ(screen.changed[1].first, 6);
-  EXPECT_EQ(screen.changed[1].last, 7);
-  EXPECT_GT(screen.changed[2].first, screen.changed[2].last);
+  EXPECT_EQ(changedSpan(screen, 1).first, 1);
+  EXPECT_EQ(changedSpan(screen, 1).last, 2);
+  EXPECT_EQ(changedSpan(screen, 2).first, 6);
+  EXPECT_EQ(changedSpan(screen, 2).last, 7);
+  EXPECT_GT(changedSpan(screen, 3).first, changedSpan(screen, 3).last);
 
   clearScreenChanges(screen);
   moveScreenCursor(screen, 1, 3);
@@ -163,9 +163,9 @@ TEST(ScreenModel, ChangeRecordFollowsWritesAndScrolls) {
   EXPECT_EQ(topRowsSeen, (std::vector<std::string>{"ab", "     yx"}));
   EXPECT_EQ(screen.scrolledRows, 2);
   EXPECT_EQ(rowsOf(screen), (std::vector<std::string>{"cd", "", ""}));
-  EXPECT_EQ(screen.changed[0].first, 1);  // "cd" moved up with its row
-  EXPECT_EQ(screen.changed[0].last, 2);
-  for (std::size_t row = 1; row < 3; ++row) EXPECT_GT(screen.changed[row].first, screen.changed[row].last);
+  EXPECT_EQ(changedSpan(screen, 1).first, 1);  // "cd" moved up with its row
+  EXPECT_EQ(changedSpan(screen, 1).last, 2);
+  for (std::int32_t row = 2; row <= 3; ++row) EXPECT_GT(changedSpan(screen, row).first, changedSpan(screen, row).last);
 }
 
 // The console write step as consoleOut calls it: the buffer is consumed,

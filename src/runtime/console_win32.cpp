@@ -21,12 +21,13 @@ struct ScreenBufferState {
 
 SHORT consoleCoordinate(std::int32_t position) { return static_cast<SHORT>(position - 1); }
 
-// Rows 2 to the bottom move up to row 1, and the bottom row is filled with
-// spaces. Windows does the same for the whole window moved to row 0 with the
-// window as clip, but Wine rejects a clip equal to the scrolled rectangle.
-bool scrollOneRow(const ScreenModel& screen) {
-  if (screen.height < 2) return false;
-  SMALL_RECT below{0, 1, consoleCoordinate(screen.width), consoleCoordinate(screen.height)};
+// Rows n+1 to the bottom move up to row 1 in one call, and the rows below
+// them are filled with spaces. Windows does the same for the whole window
+// moved up with the window as clip, but Wine rejects a clip equal to the
+// scrolled rectangle.
+bool scrollRows(const ScreenModel& screen, std::int32_t rows) {
+  if (rows >= screen.height) return false;
+  SMALL_RECT below{0, consoleCoordinate(rows + 1), consoleCoordinate(screen.width), consoleCoordinate(screen.height)};
   CHAR_INFO fill{};
   fill.Char.AsciiChar = ' ';
   fill.Attributes = screen.attribute;
@@ -54,11 +55,9 @@ void writeSpan(const ScreenModel& screen, std::int32_t row, std::int32_t first, 
 // leave every row one off, so the whole window is then written anew from
 // the model.
 void show(ScreenModel& screen) {
-  std::int32_t scrolls = screen.scrolledRows < screen.height ? screen.scrolledRows : screen.height;
-  bool scrolled = true;
-  for (std::int32_t i = 0; i < scrolls && scrolled; ++i) scrolled = scrollOneRow(screen);
+  bool scrolled = screen.scrolledRows == 0 || scrollRows(screen, screen.scrolledRows);
   for (std::int32_t row = 1; row <= screen.height; ++row) {
-    RowSpan span = scrolled ? screen.changed[static_cast<std::size_t>(row - 1)] : RowSpan{1, screen.width};
+    RowSpan span = scrolled ? changedSpan(screen, row) : RowSpan{1, screen.width};
     if (span.first <= span.last) writeSpan(screen, row, span.first, span.last);
   }
   clearScreenChanges(screen);

@@ -9,17 +9,15 @@ namespace {
 constexpr RowSpan kUnchanged = {INT32_MAX, 0};
 
 unsigned char* rowCells(ScreenModel& screen, std::int32_t row) {
-  return screen.cells.data() + static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(screen.width);
+  return screen.cells.data() + screenPlace(screen, row) * static_cast<std::size_t>(screen.width);
 }
 
+// The top row's place becomes the bottom row's, blank: one row of work.
 void scrollUp(ScreenModel& screen) {
   if (screen.beforeScroll != nullptr) screen.beforeScroll(screen);
-  std::size_t width = static_cast<std::size_t>(screen.width);
-  std::memmove(rowCells(screen, 1), rowCells(screen, 2), width * static_cast<std::size_t>(screen.height - 1));
-  std::memset(rowCells(screen, screen.height), ' ', width);
-  std::memmove(screen.changed.data(), screen.changed.data() + 1,
-               sizeof(RowSpan) * static_cast<std::size_t>(screen.height - 1));
-  screen.changed[static_cast<std::size_t>(screen.height - 1)] = kUnchanged;
+  std::memset(rowCells(screen, 1), ' ', static_cast<std::size_t>(screen.width));
+  screen.changed[screenPlace(screen, 1)] = kUnchanged;
+  screen.top = screen.top + 1 == screen.height ? 0 : screen.top + 1;
   if (screen.scrolledRows < INT32_MAX) ++screen.scrolledRows;
   ++screen.scrollCount;
 }
@@ -29,7 +27,7 @@ bool isCellByte(unsigned char byte) { return byte != 0x07 && byte != 0x08 && byt
 // Writes a run of cell bytes that ends at the row's end at the latest.
 void putCells(ScreenModel& screen, const unsigned char* bytes, std::int32_t count) {
   std::memcpy(rowCells(screen, screen.row) + (screen.column - 1), bytes, static_cast<std::size_t>(count));
-  RowSpan& span = screen.changed[static_cast<std::size_t>(screen.row - 1)];
+  RowSpan& span = screen.changed[screenPlace(screen, screen.row)];
   if (screen.column < span.first) span.first = screen.column;
   if (screen.column + count - 1 > span.last) span.last = screen.column + count - 1;
   screen.column += count;
@@ -43,6 +41,7 @@ void initScreen(ScreenModel& screen, std::int32_t width, std::int32_t height, st
   screen.height = height;
   screen.cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), ' ');
   screen.changed.assign(static_cast<std::size_t>(height), kUnchanged);
+  screen.top = 0;
   screen.scrolledRows = 0;
   screen.scrollCount = 0;
   screen.column = 1;

@@ -26,8 +26,13 @@ struct ScreenModel {
   // Every written cell and every blanked row gets it; nothing changes it.
   std::uint8_t attribute = 0x07;
 
-  std::vector<unsigned char> cells;  // width * height, row after row
-  std::vector<RowSpan> changed;      // one per row
+  // The rows are kept in a ring, so a scroll costs one row, not the window
+  // (a console window may be 9,001 rows high): row r of the window is
+  // stored at place (top + r - 1) % height. Read them through screenRow,
+  // screenCell and changedSpan.
+  std::vector<unsigned char> cells;  // width * height, place after place
+  std::vector<RowSpan> changed;      // one per place
+  std::int32_t top = 0;
   // Scrolls since the last presentation. The spans above are already in
   // the coordinates after those scrolls; a scroll blanks the bottom row
   // without marking it changed (every presenter's scroll does that itself).
@@ -52,14 +57,24 @@ void writeScreenBytes(ScreenModel& screen, const unsigned char* bytes, std::int3
 // and changes nothing otherwise.
 bool moveScreenCursor(ScreenModel& screen, std::int32_t column, std::int32_t row);
 
-// The byte in a cell; column and row inside the window.
-inline unsigned char screenCell(const ScreenModel& screen, std::int32_t column, std::int32_t row) {
-  return screen.cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(screen.width) +
-                      static_cast<std::size_t>(column - 1)];
+// Where row `row` of the window is kept.
+inline std::size_t screenPlace(const ScreenModel& screen, std::int32_t row) {
+  std::int32_t place = screen.top + row - 1;
+  return static_cast<std::size_t>(place >= screen.height ? place - screen.height : place);
 }
 
 inline const unsigned char* screenRow(const ScreenModel& screen, std::int32_t row) {
-  return screen.cells.data() + static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(screen.width);
+  return screen.cells.data() + screenPlace(screen, row) * static_cast<std::size_t>(screen.width);
+}
+
+// The byte in a cell; column and row inside the window.
+inline unsigned char screenCell(const ScreenModel& screen, std::int32_t column, std::int32_t row) {
+  return screenRow(screen, row)[column - 1];
+}
+
+// The columns of a row written since the last presentation.
+inline RowSpan changedSpan(const ScreenModel& screen, std::int32_t row) {
+  return screen.changed[screenPlace(screen, row)];
 }
 
 // The row's length without its trailing spaces.

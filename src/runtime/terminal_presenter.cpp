@@ -63,7 +63,7 @@ void repaint(ScreenModel& screen) {
     terminal.column = kUnknownColumn;
   }
   for (std::int32_t row = 1; row <= screen.height; ++row) {
-    RowSpan span = screen.changed[static_cast<std::size_t>(row - 1)];
+    RowSpan span = changedSpan(screen, row);
     if (span.first > span.last) continue;
     moveTo(span.first, row);
     const unsigned char* cells = screenRow(screen, row);
