@@ -6,8 +6,8 @@
 
 namespace brax::os {
 
-// `path`, when given, tells a missing file (kFileNotFound) from a missing
-// folder (kPathNotFound).
-std::uint16_t codeFromErrno(int error, const char* path = nullptr);
+// Asks nothing of the file system: a missing name is kFileNotFound here;
+// codeForName (path_resolution_posix.h) tells a missing folder apart.
+std::uint16_t codeFromErrno(int error);
 
 }  // namespace brax::os

@@ -60,7 +60,7 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
       break;
   }
   int descriptor = openDescriptor(path, flags, 0666);
-  if (descriptor < 0) return codeFromErrno(errno, path);
+  if (descriptor < 0) return codeForName(errno, path);
 
   int status = uninterrupted([&] { return ::fcntl(descriptor, F_GETFL); });
   if (status != -1) uninterrupted([&] { return ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK); });
@@ -183,7 +183,7 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const char* nam
   char path[kResolvedNameCapacity];
   resolveName(directory, path, sizeof path);
   DIR* listing = openListing(path);
-  if (listing == nullptr) return codeFromErrno(errno, path);
+  if (listing == nullptr) return codeForName(errno, path);
   while (const dirent* entry = nextEntry(listing)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;

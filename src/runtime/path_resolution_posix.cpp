@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "base/error_numbers.h"
+#include "runtime/errno_codes_posix.h"
 #include "runtime/descriptor_posix.h"
 #include "runtime/written_names.h"
 
@@ -59,7 +61,24 @@ Lookup findCaseBlind(const char* directory, const char* component, std::size_t l
   return found ? Lookup::found : Lookup::none;
 }
 
+bool parentDirectoryExists(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return true;  // the working directory
+  char parent[kResolvedNameCapacity];
+  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  if (length >= sizeof parent) return false;
+  std::memcpy(parent, path, length);
+  parent[length] = '\0';
+  struct stat status;
+  return uninterrupted([&] { return ::stat(parent, &status); }) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace
+
+std::uint16_t codeForName(int error, const char* path) {
+  if (error == ENOENT && !parentDirectoryExists(path)) return kPathNotFound;
+  return codeFromErrno(error);
+}
 
 bool resolveName(const char* name, char* resolved, std::size_t capacity) {
   // A name from BRAX.CFG is resolved as it was written there: found

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace brax::os {
 
@@ -23,5 +24,10 @@ constexpr std::size_t kResolvedNameCapacity = 512;
 // False when a folder's listing broke off: whether the file exists is not
 // known, so it must be neither taken as missing nor created.
 bool resolveName(const char* name, char* resolved, std::size_t capacity);
+
+// The error number of a call on `path` that failed with `error`: as
+// codeFromErrno, but a missing name whose folder is missing too is
+// kPathNotFound.
+std::uint16_t codeForName(int error, const char* path);
 
 }  // namespace brax::os

@@ -21,6 +21,7 @@
 #include "runtime/errno_codes_posix.h"
 #include "runtime/file_hold_posix.h"
 #include "runtime/os_file_platform.h"
+#include "runtime/path_resolution_posix.h"
 #include "runtime/replacement.h"
 #include "runtime/replacement_platform.h"
 
@@ -164,7 +165,7 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   *way = ReplaceWay::beside;
   struct stat named {};
   if (uninterrupted([&] { return ::lstat(path, &named); }) != 0) {
-    return errno == ENOENT ? 0 : codeFromErrno(errno, path);  // ENOENT: no old list
+    return errno == ENOENT ? 0 : codeForName(errno, path);  // ENOENT: no old list
   }
   if (!S_ISREG(named.st_mode) || named.st_nlink != 1) {
     *way = ReplaceWay::inPlace;
@@ -175,14 +176,14 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   const char* fileName = nullptr;
   splitFolder(path, folder, sizeof folder, &fileName);
   struct stat folderInfo {};
-  if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0) return codeFromErrno(errno, path);
+  if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0) return codeForName(errno, path);
   if (folderInfo.st_dev != named.st_dev || mountedOver(path, folder)) {
     *way = ReplaceWay::inPlace;
     return 0;
   }
 
   int held = openDescriptor(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (held < 0) return codeFromErrno(errno, path);
+  if (held < 0) return codeForName(errno, path);
   struct stat opened {};
   std::uint16_t code = 0;
   if (uninterrupted([&] { return ::fstat(held, &opened); }) != 0) {
@@ -224,7 +225,7 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
     if (folderRefusesNewFile(errno)) {
       *refused = true;
     } else {
-      code = codeFromErrno(errno, newPath);
+      code = codeForName(errno, newPath);
     }
     break;
   }
@@ -265,7 +266,7 @@ std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const 
   // or the new one, whole.
   std::uint16_t code = 0;
   if (uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL) code = codeFromErrno(errno);
-  if (code == 0 && uninterrupted([&] { return ::rename(newPath, path); }) != 0) code = codeFromErrno(errno, path);
+  if (code == 0 && uninterrupted([&] { return ::rename(newPath, path); }) != 0) code = codeForName(errno, path);
   if (code != 0) {
     uninterrupted([&] { return ::unlink(newPath); });
   } else {
