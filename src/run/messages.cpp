@@ -40,6 +40,12 @@ void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::strin
   writeText(file, tail);
 }
 
+// The length of "  X " + "Datei #" + slot + " " + name + a tail of `tail`
+// bytes, as a console line shows it.
+std::int32_t slotLineLength(int slot, const BoundedText& name, std::int32_t tail) {
+  return 4 + 7 + (slot >= 10 ? 2 : 1) + 1 + name.length() + tail;
+}
+
 LogClock logClock = {currentDate, currentTime};
 
 bool sameDay(const LocalDate& a, const LocalDate& b) {
@@ -159,8 +165,8 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   lastProgress.inPlace = cursorColumn() == column && cursorRow() == row && consoleScrolls() == scrolls;
   lastProgress.waitingColumn = cursorColumn();
   lastProgress.waitingRow = cursorRow();
-  lastProgress.length = 4 + 7 + (slot >= 10 ? 2 : 1) + input.length() + 4 + figure.length() + 13;
-  if (figure.length() < 5) lastProgress.length += 5 - figure.length();
+  std::int32_t figureWidth = figure.length() < 5 ? 5 : figure.length();
+  lastProgress.length = slotLineLength(slot, input, 4 + figureWidth + 13);  // " zu ", figure, "% bearbeitet."
 }
 
 void writeEndText() { consoleLine("  > Programm beendet."); }
@@ -271,7 +277,7 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
     writeText(consoleOut, std::string_view(prefix, sizeof prefix));
     writeSlotText(consoleOut, slot, name, text.tail);
     if (overProgress) {
-      std::int32_t written = 4 + 7 + (slot >= 10 ? 2 : 1) + name.length() + static_cast<std::int32_t>(text.tail.size());
+      std::int32_t written = slotLineLength(slot, name, static_cast<std::int32_t>(text.tail.size()));
       for (; written < lastProgress.length; ++written) writeChar(consoleOut, ' ');
     }
   }

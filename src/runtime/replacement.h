@@ -34,11 +34,11 @@ void dropAllReplacements();
 
 // The name of a new list beside `path`: the file's name, ".brax-new-" and
 // `unique` in hexadecimal digits. False when it does not fit `capacity`.
-// Leftovers are recognised by the part before the digits (besidePrefix).
+// Leftovers are recognised by the part before the digits (isBesideNameOf).
 bool besideName(const char* path, std::uint64_t unique, char* out, std::size_t capacity);
 
-// What every name of a new list beside a file named `fileName` begins with.
-// Also matches the fixed name older versions used.
+// Whether `candidate` names a new list beside a file named `fileName`,
+// whatever follows ".brax-new" (the fixed name older versions used too).
 bool isBesideNameOf(const char* candidate, const char* fileName);
 
 }  // namespace brax::os
