@@ -62,18 +62,28 @@ Lookup findCaseBlind(const char* directory, const char* component, std::size_t l
 }
 
 bool parentDirectoryExists(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return true;  // the working directory
   char parent[kResolvedNameCapacity];
-  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-  if (length >= sizeof parent) return false;
-  std::memcpy(parent, path, length);
-  parent[length] = '\0';
+  const char* fileName = nullptr;
+  splitFolder(path, parent, sizeof parent, &fileName);
   struct stat status;
   return uninterrupted([&] { return ::stat(parent, &status); }) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
+
+void splitFolder(const char* path, char* folder, std::size_t capacity, const char** fileName) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::memcpy(folder, ".", 2);
+    *fileName = path;
+    return;
+  }
+  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  if (length >= capacity) length = capacity - 1;
+  std::memcpy(folder, path, length);
+  folder[length] = '\0';
+  *fileName = slash + 1;
+}
 
 std::uint16_t codeForName(int error, const char* path) {
   if (error == ENOENT && !parentDirectoryExists(path)) return kPathNotFound;

@@ -25,6 +25,10 @@ constexpr std::size_t kResolvedNameCapacity = 512;
 // known, so it must be neither taken as missing nor created.
 bool resolveName(const char* name, char* resolved, std::size_t capacity);
 
+// The folder part of a resolved `path` ("." for a bare name) into `folder`,
+// and where the file's own name starts.
+void splitFolder(const char* path, char* folder, std::size_t capacity, const char** fileName);
+
 // The error number of a call on `path` that failed with `error`: as
 // codeFromErrno, but a missing name whose folder is missing too is
 // kPathNotFound.

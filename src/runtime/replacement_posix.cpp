@@ -36,21 +36,6 @@ void closeDescriptor(int descriptor) {
   if (descriptor >= 0) ::close(descriptor);
 }
 
-// The folder part of `path` ("." for a bare name) and the file's name.
-void splitFolder(const char* path, char* folder, std::size_t capacity, const char** fileName) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::memcpy(folder, ".", 2);
-    *fileName = path;
-    return;
-  }
-  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-  if (length >= capacity) length = capacity - 1;
-  std::memcpy(folder, path, length);
-  folder[length] = '\0';
-  *fileName = slash + 1;
-}
-
 int openFolder(const char* folder) {
   return openDescriptor(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
 }
@@ -63,10 +48,10 @@ bool folderRefusesNewFile(int error) {
 // Brief waits for the folder's lock: another run holds it only while it
 // creates its new file.
 bool lockFolder(int folder) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (int pause : kBriefHoldPauses) {
     if (uninterrupted([&] { return ::flock(folder, LOCK_EX | LOCK_NB); }) == 0) return true;
     if (errno != EWOULDBLOCK) return false;
-    pauseMilliseconds(20);
+    pauseMilliseconds(pause);
   }
   return false;
 }
