@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "base/error_numbers.h"
-#include "runtime/read_ahead.h"
+#include "runtime/large_buffer.h"
 #include "runtime/replacement.h"
 #include "runtime/text_file_device.h"
-#include "runtime/write_block.h"
 
 namespace brax {
 namespace {
@@ -47,7 +46,7 @@ void delist(TextFile& file) {
 
 void fileInputStep(TextFile& file) {
   std::int32_t count = 0;
-  std::uint16_t code = readAhead(file, file.handle, file.buffer, TextFile::kBufferSize, &count);
+  std::uint16_t code = os::readFile(file.handle, file.buffer, file.capacity, &count);
   if (code != 0) {
     setIoCode(code);
     count = 0;  // a failed read counts as the end of the data
@@ -57,10 +56,9 @@ void fileInputStep(TextFile& file) {
 }
 
 // Releases the handle without putting a replacement in place; what its
-// block still holds is dropped with it.
+// buffer still holds is dropped with it.
 void dropFileHandle(TextFile& file) {
-  stopReadAhead(file);
-  releaseWriteBlock(file);
+  releaseLargeBuffer(file);
   if (os::fileType(file.handle) != os::FileType::character) os::discardFile(file.handle);
   file.handle = os::kNoHandle;
 }
@@ -68,13 +66,11 @@ void dropFileHandle(TextFile& file) {
 // A replacement is put in place only when everything before reached it: a
 // code pending from the output step leaves the old file as it was.
 void fileCloseStep(TextFile& file) {
-  if (!ioPending()) writeBlockOut(file);
   if (ioPending()) {
     dropFileHandle(file);
     return;
   }
-  stopReadAhead(file);
-  releaseWriteBlock(file);
+  releaseLargeBuffer(file);
   std::uint16_t code = releaseFileHandle(file.handle);
   if (code != 0) setIoCode(code);
 }
@@ -116,7 +112,7 @@ void fileOpenStep(TextFile& file) {
   file.device.flush = nullptr;
   if (reading) {
     file.device.transfer = fileInputStep;
-    if (file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk) startReadAhead(file);
+    if (file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk) takeLargeBuffer(file);
   } else {
     file.device.transfer = writeBufferToHandle;
     // Character devices (terminal, null device) get every line at once;
@@ -124,8 +120,8 @@ void fileOpenStep(TextFile& file) {
     if (!ioPending() && os::fileType(file.handle) == os::FileType::character)
       file.device.flush = writeBufferToHandle;
     // Nobody sees a replaced output before it is whole: large blocks.
-    if (replacing && !ioPending() && os::isReplacement(file.handle) && takeWriteBlock(file))
-      file.device.transfer = blockOutputStep;
+    if (replacing && !ioPending() && os::isReplacement(file.handle) && takeLargeBuffer(file))
+      file.device.transfer = largeOutputStep;
   }
 }
 
@@ -195,14 +191,12 @@ void setStandardHandles(os::Handle input, os::Handle output, os::Handle error) {
 
 TextFile::~TextFile() {
   delist(*this);
-  stopReadAhead(*this);
-  releaseWriteBlock(*this);
+  releaseLargeBuffer(*this);
 }
 
 void bind(TextFile& file, const BoundedText& name) {
   delist(file);  // an open file is forgotten, not closed
-  stopReadAhead(file);
-  releaseWriteBlock(file);
+  releaseLargeBuffer(file);
   file.handle = os::kNoHandle;
   file.mode = FileMode::closed;
   file.position = 0;
@@ -276,7 +270,6 @@ void writeBufferToHandle(TextFile& file) {
 void writeOutOpenFiles() {
   for (TextFile* file = files.openFiles; file != nullptr; file = file->nextOpen) {
     if (file->mode == FileMode::writing && file->device.transfer != nullptr) file->device.transfer(*file);
-    writeBlockOut(*file);
   }
   setIoCode(0);
 }

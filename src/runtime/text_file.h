@@ -1,6 +1,7 @@
-// Line-oriented text files with a 256-byte buffer, and record files used to
-// test for and measure files. Failures never throw: they leave a pending
-// I/O code, and while one is pending every file operation does nothing.
+// Line-oriented text files with a 256-byte buffer (a large one where
+// nobody watches, see large_buffer.h), and record files used to test for
+// and measure files. Failures never throw: they leave a pending I/O code,
+// and while one is pending every file operation does nothing.
 // Callers either take the code with ioStatus() (unchecked use) or call
 // checkIo() right after the operation, which ends the run on a failure.
 #pragma once
@@ -18,7 +19,6 @@ namespace brax {
 enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending, replacing, creatingNew };
 
 struct TextFile;
-struct WriteBlock;
 
 // The four steps behind a text file. `transfer` is the input step for
 // reading and the output step for writing; `flush` may be absent.
@@ -31,6 +31,7 @@ struct TextDevice {
 
 struct TextFile {
   static constexpr std::int32_t kBufferSize = 256;
+  static constexpr std::int32_t kLargeBufferSize = 64 * 1024;
 
   TextFile() = default;
   // A file still open for writing leaves the list of writeOutOpenFiles.
@@ -43,12 +44,17 @@ struct TextFile {
   FileMode mode = FileMode::unbound;
   std::int32_t position = 0;  // reading: next byte; writing: bytes held
   std::int32_t end = 0;       // reading: valid bytes in the buffer
-  unsigned char buffer[kBufferSize];
+  // The file's own 256 bytes, or a large buffer (large_buffer.h) for a disk
+  // file read and an output replaced whole.
+  unsigned char* buffer = ownBuffer;
+  std::int32_t capacity = kBufferSize;
+  unsigned char ownBuffer[kBufferSize];
+  // An output in a large buffer: bytes handed to the OS, and the first of
+  // them not yet started on its way to the disk.
+  std::int64_t handedOver = 0;
+  std::int64_t writebackFrom = 0;
   TextDevice device;
   BoundedText name;
-  // An output replaced whole reaches the OS through a large block from a
-  // small pool (write_block.h); nullptr for every other file.
-  WriteBlock* block = nullptr;
 
   // Links in the list of files open for writing by name.
   TextFile* previousOpen = nullptr;

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/error_numbers.h"
 #include "runtime/text_file.h"
@@ -29,10 +32,11 @@ bool fill(TextFile& file) {
   return file.position < file.end;
 }
 
-// The first CR or LF among `count` bytes, or null. One pass for both bytes,
-// eight at a time: memchr finds one byte per pass, and where the C library
-// has it as a plain byte loop (the Windows one) two passes cost twice.
-const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+// The first CR or LF among `count` bytes, or null, eight bytes at a time:
+// one pass for both bytes, since memchr finds one byte per pass, and where
+// the C library has it as a plain byte loop (the Windows one) two passes
+// cost twice.
+const unsigned char* findLineEndInWords(const unsigned char* bytes, std::int32_t count) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   const unsigned char* at = bytes;
@@ -55,6 +59,26 @@ const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count)
   }
   return nullptr;
 }
+
+#if defined(__SSE2__)
+// Where the processor has SSE2 (every x86-64), sixteen bytes at a time
+// first; the last few go by words.
+const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+  const __m128i feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const unsigned char* at = bytes;
+  for (const unsigned char* end = bytes + count; end - at >= 16; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    int marks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, feeds), _mm_cmpeq_epi8(chunk, returns)));
+    if (marks != 0) return at + std::countr_zero(static_cast<unsigned>(marks));
+  }
+  return findLineEndInWords(at, count - static_cast<std::int32_t>(at - bytes));
+}
+#else
+const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+  return findLineEndInWords(bytes, count);
+}
+#endif
 
 // Phase 1: copies the runs of bytes before the line end into the line; the
 // line end itself stays in the buffer.

@@ -1,9 +1,8 @@
-// Writing items into the 256-byte buffer: texts, bytes, numbers, line ends.
+// Writing items into the buffer: texts, bytes, numbers, line ends.
 #include <cstring>
 
 #include "base/error_numbers.h"
 #include "runtime/text_file.h"
-#include "runtime/write_block.h"
 
 namespace brax {
 
@@ -28,11 +27,11 @@ void runOutputStep(TextFile& file) {
 // before more is stored. Stops once the output step has failed.
 void store(TextFile& file, const char* bytes, std::int64_t count) {
   while (count > 0) {
-    if (file.position >= TextFile::kBufferSize) {
+    if (file.position >= file.capacity) {
       runOutputStep(file);
       if (ioPending()) return;
     }
-    std::int64_t room = TextFile::kBufferSize - file.position;
+    std::int64_t room = file.capacity - file.position;
     std::int64_t taken = count < room ? count : room;
     std::memcpy(file.buffer + file.position, bytes, static_cast<std::size_t>(taken));
     file.position += static_cast<std::int32_t>(taken);
@@ -80,7 +79,7 @@ void writeChar(TextFile& file, char byte, std::int32_t width) {
   }
   if (width > 1) storeSpaces(file, static_cast<std::int64_t>(width) - 1);
   if (ioPending()) return;
-  if (file.position >= TextFile::kBufferSize - 1) {
+  if (file.position >= file.capacity - 1) {
     runOutputStep(file);
     if (ioPending()) return;
   }
@@ -122,7 +121,6 @@ void writeOut(TextFile& file) {
   if (ioPending()) return;
   if (!writable(file)) return;
   runOutputStep(file);
-  if (!ioPending()) writeBlockOut(file);
 }
 
 }  // namespace brax

@@ -1,4 +1,4 @@
-// The read-ahead beneath the text files belongs to each file, not to a
+// The large buffers beneath the text files belong to each file, not to a
 // handle number: files read interleaved, more of them than there are
 // blocks, a file re-bound while it held a block, and one reading again
 // after close all deliver exactly their own lines.
@@ -20,7 +20,7 @@ namespace {
 
 std::filesystem::path scratchFolder() {
   std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("brax-read-ahead-" + std::to_string(std::random_device{}()));
+      std::filesystem::temp_directory_path() / ("brax-large-buffer-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(folder);
   return folder;
 }
@@ -46,7 +46,7 @@ std::string readOne(TextFile& file) {
   return std::string(line.view());
 }
 
-TEST(ReadAhead, EachFileReadsItsOwnLines) {
+TEST(LargeBuffer, EachFileReadsItsOwnLines) {
   const std::filesystem::path folder = scratchFolder();
   constexpr int kFiles = 6;     // more than the pool's blocks
   constexpr int kLines = 3000;  // several 64 KiB blocks each
