@@ -126,6 +126,23 @@ TEST(Messages, ProgressLineIsRewrittenInPlace) {
   EXPECT_EQ(cursorColumn(), 1);
 }
 
+// Most lines are left out without a look at the figure: the screen must
+// still show the figure of every byte count as it is reached, rounding
+// points included, and past the end of a list that grew.
+TEST(Messages, ProgressLineShowsEveryFigureAsItIsReached) {
+  for (std::int32_t size : {1, 7, 200, 2001, 12345}) {
+    consoleOfSize(80, 25);
+    startProgressLine();
+    for (std::int32_t read = 0; read <= size + size / 5 + 2; ++read) {
+      writeProgressLine(2, "N", read, size);
+      std::string figure(realText(progressPercent(read, size), 1).view());
+      ASSERT_EQ(screenRowText(1), "  * Datei #2 N zu " + std::string(5 - figure.size(), ' ') + figure +
+                                      "% bearbeitet.")
+          << "size " << size << " read " << read;
+    }
+  }
+}
+
 TEST(Messages, ProgressLineWiderThanTheWindowMovesDownEachTime) {
   consoleOfSize(30, 10);
   startProgressLine();

@@ -34,12 +34,17 @@ BoundedText zeroPad(std::uint16_t value, int width) {
 }
 
 std::string_view commaFieldView(std::string_view line, int n) {
-  for (int field = 1;; ++field) {
-    std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos) return std::string_view();
-    if (field == n) return line.substr(0, comma);
-    line.remove_prefix(comma + 1);
+  // A plain loop: the comma is mostly a few bytes away (the first byte of
+  // a point entry), where a library search costs more than it saves.
+  int field = 1;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (line[at] != ',') continue;
+    if (field == n) return line.substr(start, at - start);
+    ++field;
+    start = at + 1;
   }
+  return std::string_view();
 }
 
 BoundedText commaField(const BoundedText& line, int n) { return BoundedText(commaFieldView(line, n)); }

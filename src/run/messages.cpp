@@ -129,7 +129,24 @@ struct LastProgress {
   int waitingColumn = 0;
   int waitingRow = 0;
   std::int32_t length = 0;
+  // Byte counts strictly between these have the step last written and are
+  // no rounding point: the line needs no look at all (not even a division).
+  std::int64_t quietAbove = 0;
+  std::int64_t quietBelow = 0;
 } lastProgress;
+
+// Keeps the step last written and the byte counts that share it.
+void rememberStep(ProgressStep step, std::int32_t inputSize) {
+  lastProgress.step = step;
+  lastProgress.quietAbove = 0;
+  lastProgress.quietBelow = 0;
+  if (inputSize <= 0 || step.onPoint) return;
+  // The first byte count of step s is ceil(s * size / 2000); only it can be
+  // a rounding point.
+  auto firstOf = [inputSize](std::int64_t s) { return (s * inputSize + 1999) / 2000; };
+  lastProgress.quietAbove = firstOf(step.step);
+  lastProgress.quietBelow = firstOf(step.step + 1);
+}
 
 }  // namespace
 
@@ -142,11 +159,12 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   int column = cursorColumn();
   int row = cursorRow();
   bool inPlace = lastProgress.inPlace && column == lastProgress.column && row == lastProgress.row;
+  if (inPlace && bytesRead > lastProgress.quietAbove && bytesRead < lastProgress.quietBelow) return;
   ProgressStep step = progressStep(bytesRead, inputSize);
   if (inPlace && step.step == lastProgress.step.step && !step.onPoint && !lastProgress.step.onPoint) return;
   BoundedText figure = realText(progressPercent(bytesRead, inputSize), 1);
   if (inPlace && figure == lastProgress.figure) {
-    lastProgress.step = step;
+    rememberStep(step, inputSize);
     return;
   }
   std::uint64_t scrolls = consoleScrolls();
@@ -159,7 +177,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   // Back onto the line just written, so the next one overwrites it.
   moveCursor(1, cursorRow() - 1);
   lastProgress.figure = figure;
-  lastProgress.step = step;
+  rememberStep(step, inputSize);
   lastProgress.column = column;
   lastProgress.row = row;
   lastProgress.inPlace = cursorColumn() == column && cursorRow() == row && consoleScrolls() == scrolls;

@@ -120,6 +120,25 @@ void skipLineEnd(TextFile& file) {
   }
 }
 
+// Mostly the whole line and its line end lie in the buffer: one search
+// and one copy. False, with nothing taken, when they do not.
+bool readWholeLine(TextFile& file, BoundedText& line) {
+  std::int32_t available = file.end - file.position;
+  constexpr std::int32_t kLongest = BoundedText::kCapacity;
+  const unsigned char* start = file.buffer + file.position;
+  const unsigned char* lineEnd = findLineEnd(start, available <= kLongest ? available : kLongest + 1);
+  if (lineEnd == nullptr) return false;
+  std::int32_t run = static_cast<std::int32_t>(lineEnd - start);
+  std::int32_t next = run + 1;
+  if (*lineEnd == kCarriageReturn) {
+    if (next >= available) return false;  // a LF may follow in the next load
+    if (start[next] == kLineFeed) ++next;
+  }
+  line.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(run));
+  file.position += next;
+  return true;
+}
+
 }  // namespace
 
 void readLine(TextFile& file, BoundedText& line) {
@@ -132,6 +151,7 @@ void readLine(TextFile& file, BoundedText& line, bool& cut) {
   line.clear();
   if (ioPending()) return;
   if (!readable(file)) return;
+  if (readWholeLine(file, line)) return;
   readIntoLine(file, line);
   if (ioPending()) return;
   if (!readable(file)) return;

@@ -26,6 +26,11 @@ void runOutputStep(TextFile& file) {
 // Copies bytes into the buffer, handing a full buffer to the output step
 // before more is stored. Stops once the output step has failed.
 void store(TextFile& file, const char* bytes, std::int64_t count) {
+  if (count <= file.capacity - file.position) {  // mostly: it fits
+    std::memcpy(file.buffer + file.position, bytes, static_cast<std::size_t>(count));
+    file.position += static_cast<std::int32_t>(count);
+    return;
+  }
   while (count > 0) {
     if (file.position >= file.capacity) {
       runOutputStep(file);
@@ -108,8 +113,13 @@ void writeReal(TextFile& file, long double value, std::int32_t width, std::int32
 void endLine(TextFile& file) {
   if (ioPending()) return;
   if (!writable(file)) return;
-  store(file, "\r\n", 2);
-  if (ioPending()) return;
+  if (file.capacity - file.position >= 2) {
+    file.buffer[file.position++] = '\r';
+    file.buffer[file.position++] = '\n';
+  } else {
+    store(file, "\r\n", 2);
+    if (ioPending()) return;
+  }
   if (file.device.flush != nullptr) file.device.flush(file);
 }
 
