@@ -35,15 +35,18 @@ fi
 # drifts treats them alike. Prints per command the median elapsed seconds and
 # the largest peak resident size in KiB.
 measure() {
-  local i c line
+  local i c start end peak
   local -a times peaks
   for i in $(seq "$runs"); do
     for c in "${!commands[@]}"; do
       rm -f "$work/LIST.4D" "$work/before/LIST.4D" "$work/out.cat" "$work/out.awk" "$work/out.dd"
       sync  # no command waits for the dirty pages of the one before
-      line=$(cd "$work" && /usr/bin/time -f '%e %M' sh -c "${commands[$c]}" 2>&1 >/dev/null </dev/null | tail -n 1)
-      times[$c]+="${line% *} "
-      [ "${line#* }" -gt "${peaks[$c]:-0}" ] && peaks[$c]=${line#* }
+      # Elapsed time to the millisecond (time's own %e gives hundredths).
+      start=$(date +%s%N)
+      peak=$(cd "$work" && /usr/bin/time -f '%M' sh -c "${commands[$c]}" 2>&1 >/dev/null </dev/null | tail -n 1)
+      end=$(date +%s%N)
+      times[$c]+="$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') "
+      [ "$peak" -gt "${peaks[$c]:-0}" ] && peaks[$c]=$peak
     done
   done
   for c in "${!commands[@]}"; do
@@ -63,8 +66,14 @@ for megabytes in 50 5; do
 
   printf 'list %s bytes, %s lines (median of %s runs)\n' "$size" "$lines" "$runs"
   c=0
+  medians=()
   while read -r seconds kilobytes; do
-    printf '  %-30s %6ss  peak %6s KiB\n' "${labels[$c]}" "$seconds" "$kilobytes"
+    printf '  %-30s %7ss  peak %6s KiB\n' "${labels[$c]}" "$seconds" "$kilobytes"
+    medians[$c]=$seconds
     c=$((c + 1))
   done < <(measure)
+  # brax against the figures it is held to: mawk, dd handing over 256 bytes
+  # at a time, and the durable copy.
+  awk -v brax="${medians[0]}" -v obs="${medians[2]}" -v durable="${medians[4]}" -v awk="${medians[5]}" \
+    'BEGIN { printf "  brax is %.2f x mawk, %.2f x dd obs=256, %.2f x the durable copy\n", brax / awk, brax / obs, brax / durable }'
 done

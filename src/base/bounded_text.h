@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/short_copy.h"
+
 namespace brax {
 
 class BoundedText {
@@ -19,7 +21,7 @@ class BoundedText {
 
   void assign(const char* bytes, std::size_t count) {
     length_ = static_cast<std::uint8_t>(count < kCapacity ? count : kCapacity);
-    if (length_ != 0) std::memcpy(bytes_, bytes, length_);
+    copyShort(bytes_, bytes, length_);
   }
 
   int length() const { return length_; }
@@ -38,7 +40,7 @@ class BoundedText {
   void append(const char* bytes, std::size_t count) {
     std::size_t room = static_cast<std::size_t>(kCapacity - length_);
     if (count > room) count = room;
-    if (count != 0) std::memcpy(bytes_ + length_, bytes, count);
+    copyShort(bytes_ + length_, bytes, count);
     length_ = static_cast<std::uint8_t>(length_ + count);
   }
   void append(std::string_view text) { append(text.data(), text.size()); }

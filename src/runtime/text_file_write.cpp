@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/error_numbers.h"
+#include "base/short_copy.h"
 #include "runtime/text_file.h"
 
 namespace brax {
@@ -27,7 +28,7 @@ void runOutputStep(TextFile& file) {
 // before more is stored. Stops once the output step has failed.
 void store(TextFile& file, const char* bytes, std::int64_t count) {
   if (count <= file.capacity - file.position) {  // mostly: it fits
-    std::memcpy(file.buffer + file.position, bytes, static_cast<std::size_t>(count));
+    copyShort(file.buffer + file.position, bytes, static_cast<std::size_t>(count));
     file.position += static_cast<std::int32_t>(count);
     return;
   }

@@ -1,0 +1,45 @@
+// Copying a line's few bytes without a library call: a call (or a string
+// instruction the compiler puts in its place) costs more than copying a
+// line of fifty bytes, and Windows' C library copies byte by byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace brax {
+
+namespace shortcopy {
+
+// Fixed sizes compile to single moves.
+template <std::size_t kSize>
+inline void move(unsigned char* to, const unsigned char* from) {
+  unsigned char piece[kSize];
+  std::memcpy(piece, from, kSize);
+  std::memcpy(to, piece, kSize);
+}
+
+}  // namespace shortcopy
+
+// Copies `count` bytes between buffers that do not overlap: 16 at a time,
+// the last piece overlapping the one before, so no byte loop is left.
+inline void copyShort(void* target, const void* source, std::size_t count) {
+  auto* to = static_cast<unsigned char*>(target);
+  const auto* from = static_cast<const unsigned char*>(source);
+  if (count >= 16) {
+    for (std::size_t at = 0; at + 16 < count; at += 16) shortcopy::move<16>(to + at, from + at);
+    shortcopy::move<16>(to + count - 16, from + count - 16);
+  } else if (count >= 8) {
+    shortcopy::move<8>(to, from);
+    shortcopy::move<8>(to + count - 8, from + count - 8);
+  } else if (count >= 4) {
+    shortcopy::move<4>(to, from);
+    shortcopy::move<4>(to + count - 4, from + count - 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
+}  // namespace brax
