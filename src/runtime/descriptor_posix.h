@@ -7,10 +7,9 @@
 
 #include <cerrno>
 
-namespace brax::os {
+#include "runtime/stop_request.h"
 
-// Whether the run was asked to stop (startup_posix.cpp).
-bool stopRequested();
+namespace brax::os {
 
 // Calls `call` again while it fails with EINTR: a signal that arrives in the
 // middle of a call changes nothing. A stop request is the exception: a call

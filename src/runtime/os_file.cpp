@@ -5,7 +5,7 @@
 #include "base/error_numbers.h"
 #include "runtime/os_file_platform.h"
 #include "runtime/replacement.h"
-#include "runtime/startup_platform.h"
+#include "runtime/stop_request.h"
 
 namespace brax::os {
 namespace {
@@ -26,7 +26,7 @@ std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
   for (int pause : kBriefHoldPauses) {
     std::uint16_t code = openOnceAs(path, mode, handle);
     if (code != kSharingViolation) return code;
-    if (stopSignal() != 0) break;
+    if (stopRequested()) break;
     pauseMilliseconds(pause);
   }
   std::uint16_t code = openOnceAs(path, mode, handle);

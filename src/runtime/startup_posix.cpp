@@ -20,6 +20,7 @@
 #include "runtime/descriptor_posix.h"
 #include "runtime/float_setting.h"
 #include "runtime/startup_platform.h"
+#include "runtime/stop_request.h"
 
 namespace brax::os {
 namespace {

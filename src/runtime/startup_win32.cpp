@@ -12,6 +12,7 @@
 #include "base/portability.h"
 #include "runtime/float_setting.h"
 #include "runtime/startup_platform.h"
+#include "runtime/stop_request.h"
 
 namespace brax::os {
 namespace {
@@ -224,6 +225,8 @@ void installStopSignals() {
 }
 
 int stopSignal() { return static_cast<int>(stops.request); }
+
+bool stopRequested() { return stops.request != 0; }
 
 // A stopped run ends as Windows ends a process on Ctrl+C when nobody
 // handles it, whichever console event stopped it.
