@@ -13,6 +13,7 @@
 
 #include "dos_time_value.h"
 #include "runtime/file_time.h"
+#include "runtime/program_path.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;

@@ -1,4 +1,5 @@
 #include "runtime/file_time.h"
+#include "runtime/program_path.h"
 
 #include <gtest/gtest.h>
 

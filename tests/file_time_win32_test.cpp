@@ -7,6 +7,7 @@
 
 #include "dos_time_value.h"
 #include "runtime/file_time.h"
+#include "runtime/program_path.h"
 #include "runtime/text_file.h"
 #include "support/scratch_folder.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/file_time.h"
+#include "runtime/program_path.h"
 #include "runtime/text_file.h"
 #include "support/scratch_folder.h"
 

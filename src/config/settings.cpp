@@ -3,7 +3,7 @@
 #include "base/checks.h"
 #include "config/slot_preparation.h"
 #include "convert/text_helpers.h"
-#include "runtime/file_time.h"
+#include "runtime/program_path.h"
 #include "runtime/text_file.h"
 #include "runtime/written_names.h"
 

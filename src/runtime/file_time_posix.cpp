@@ -1,4 +1,4 @@
-// File times and the clock on POSIX (the program path: program_path_posix.cpp).
+// File times and the clock on POSIX.
 //
 // File times use the local offset in force now (tm_gmtoff of the present
 // moment), applied alike to every time whatever its season: UTC + offset,
@@ -89,8 +89,5 @@ std::int64_t secondsAsUtc(const CivilTime& fields) {
   broken.tm_sec = fields.second;
   return timegm(&broken);
 }
-
-// ':' is an ordinary byte in POSIX names; there are no drive letters.
-bool os::pathsHaveDrives() { return false; }
 
 }  // namespace brax

@@ -1,4 +1,4 @@
-// File times, the clock and the program path on Windows, with the calls as
+// File times and the clock on Windows, with the calls as
 // named: the zone offset in force at the moment of each conversion, the DOS
 // packing of the system itself.
 #include <windows.h>
@@ -54,33 +54,5 @@ void readLocalClock(LocalDate* date, LocalTime* time) {
   *date = {now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
   *time = {now.wHour, now.wMinute, now.wSecond, static_cast<std::uint16_t>(now.wMilliseconds / 10)};
 }
-
-bool executablePath(BoundedText* path) {
-  path->clear();
-  // A command line of nothing but blanks and control bytes gives no path.
-  const char* commandLine = GetCommandLineA();
-  bool hasWord = false;
-  for (const char* byte = commandLine; byte != nullptr && *byte != '\0'; ++byte) {
-    if (static_cast<unsigned char>(*byte) > 0x20) {
-      hasWord = true;
-      break;
-    }
-  }
-  if (!hasWord) return true;
-  char bytes[BoundedText::kCapacity + 1];
-  DWORD length = GetModuleFileNameA(nullptr, bytes, sizeof bytes);
-  // A path that does not fit comes back cut, with the buffer's full size as
-  // its length (255 bytes and the NUL fit).
-  if (length >= sizeof bytes) return false;
-  path->assign(bytes, length);
-  return true;
-}
-
-bool systemConfigFolder(BoundedText* folder) {
-  folder->clear();
-  return false;
-}
-
-bool pathsHaveDrives() { return true; }
 
 }  // namespace brax::os

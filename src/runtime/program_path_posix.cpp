@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "base/bounded_text.h"
-#include "runtime/file_time_platform.h"
+#include "runtime/program_path_platform.h"
 
 namespace brax {
 namespace {
@@ -142,5 +142,8 @@ bool os::executablePath(BoundedText* path) {
   path->assign(started.bytes, started.length);
   return true;
 }
+
+// ':' is an ordinary byte in POSIX names; there are no drive letters.
+bool os::pathsHaveDrives() { return false; }
 
 }  // namespace brax

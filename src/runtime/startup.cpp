@@ -7,7 +7,7 @@
 #include "base/error_numbers.h"
 #include "runtime/console.h"
 #include "runtime/fatal_report.h"
-#include "runtime/file_time.h"
+#include "runtime/program_path.h"
 #include "runtime/float_setting.h"
 #include "runtime/report_streams_platform.h"
 #include "runtime/startup_platform.h"
