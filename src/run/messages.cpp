@@ -3,8 +3,8 @@
 #include "base/checks.h"
 #include "base/error_numbers.h"
 #include "convert/text_helpers.h"
-#include "runtime/console.h"
-#include "runtime/file_time.h"
+#include "console/console.h"
+#include "clock/file_time.h"
 
 namespace brax {
 namespace {
