@@ -11,6 +11,7 @@
 
 namespace brax {
 
+// The console as a text file; bound by initConsole.
 extern TextFile consoleOut;
 
 enum class ConsoleSearch : std::uint8_t {
@@ -19,8 +20,8 @@ enum class ConsoleSearch : std::uint8_t {
   noScreenBufferInfo,  // a console whose size and cursor cannot be had
 };
 
-// Finds the console and binds consoleOut to it. Anything but `found` leaves
-// consoleOut as it was.
+// Finds the console and binds consoleOut to it, the one place it is bound.
+// Anything but `found` leaves consoleOut unbound: start-up then ends.
 ConsoleSearch initConsole();
 
 // The cursor within the window, counted from 1.

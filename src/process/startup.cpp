@@ -14,7 +14,6 @@
 
 namespace brax {
 
-TextFile standardInput;
 TextFile reportOut;
 TextFile errorOut;
 
@@ -36,8 +35,6 @@ void bindStandardStreams() {
   os::Handle output = os::standardHandle(os::StandardStream::output);
   os::Handle error = os::standardHandle(os::StandardStream::error);
   setStandardHandles(input, output, error);
-  bindOpenHandle(standardInput, input, FileMode::reading, nullptr, false);
-  bindOpenHandle(consoleOut, output, FileMode::writing, writeBufferToHandle, true);
   bindOpenHandle(reportOut, output, FileMode::writing, writeBufferToHandle, true);
   bindOpenHandle(errorOut, error, FileMode::writing, writeBufferToHandle, true);
 }

@@ -8,9 +8,9 @@
 
 namespace brax {
 
-// The standard streams, bound to the standard handles at start-up.
-// consoleOut lives with the console (console/console.h).
-extern TextFile standardInput;
+// The report's streams, bound to standard output and standard error at
+// start-up. consoleOut is the console's, bound where the console is found
+// (console/console.h).
 extern TextFile reportOut;
 extern TextFile errorOut;
 
