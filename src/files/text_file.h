@@ -96,16 +96,16 @@ void skipUtf8Mark(TextFile& file);
 bool atEnd(TextFile& file);
 
 void writeText(TextFile& file, std::string_view text, std::int32_t width = 0);
-void writeChar(TextFile& file, char byte, std::int32_t width = 0);
-void writeInt(TextFile& file, std::int32_t value, std::int32_t width = 0);
-void writeReal(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
+void writeChar(TextFile& file, char byte);
+void writeInt(TextFile& file, std::int32_t value);
 void endLine(TextFile& file);
 void flush(TextFile& file);
 // Hands what the buffer holds to the OS now (the output step), also for a
 // disk file, which flush leaves alone.
 void writeOut(TextFile& file);
 
-// The fixed-form real text (without width filling); used by writeReal.
+// The fixed-form text of a real number with `decimals` decimals (the
+// progress figure); writeText gives it its width.
 BoundedText realText(long double value, std::int32_t decimals);
 
 // Binds a file to a handle that is already open (standard streams, the

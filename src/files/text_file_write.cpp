@@ -54,7 +54,7 @@ void storeSpaces(TextFile& file, std::int64_t count) {
   }
 }
 
-// The common frame of writeText, writeInt and writeReal.
+// The common frame of writeText and writeInt.
 void writeFilled(TextFile& file, std::string_view text, std::int32_t width) {
   if (ioPending()) return;
   if (!writable(file)) return;
@@ -68,7 +68,7 @@ void writeFilled(TextFile& file, std::string_view text, std::int32_t width) {
 
 void writeText(TextFile& file, std::string_view text, std::int32_t width) { writeFilled(file, text, width); }
 
-void writeChar(TextFile& file, char byte, std::int32_t width) {
+void writeChar(TextFile& file, char byte) {
   if (ioPending()) return;
   if (file.mode == FileMode::closed) {
     setIoCode(kFileNotOpen);
@@ -78,8 +78,6 @@ void writeChar(TextFile& file, char byte, std::int32_t width) {
     setIoCode(kNotOpenForOutput);
     return;
   }
-  if (width > 1) storeSpaces(file, static_cast<std::int64_t>(width) - 1);
-  if (ioPending()) return;
   if (file.position >= TextFile::kBufferSize - 1) {
     runOutputStep(file);
     if (ioPending()) return;
@@ -87,7 +85,7 @@ void writeChar(TextFile& file, char byte, std::int32_t width) {
   file.buffer[file.position++] = static_cast<unsigned char>(byte);
 }
 
-void writeInt(TextFile& file, std::int32_t value, std::int32_t width) {
+void writeInt(TextFile& file, std::int32_t value) {
   char digits[12];
   int start = sizeof digits;
   // Work on the magnitude as unsigned, so -2147483648 needs no special case.
@@ -98,12 +96,7 @@ void writeInt(TextFile& file, std::int32_t value, std::int32_t width) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) digits[--start] = '-';
-  writeFilled(file, std::string_view(digits + start, sizeof digits - static_cast<std::size_t>(start)), width);
-}
-
-void writeReal(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
-  if (ioPending()) return;  // no formatting work for a write that does nothing
-  writeFilled(file, realText(value, decimals), width);
+  writeFilled(file, std::string_view(digits + start, sizeof digits - static_cast<std::size_t>(start)), 0);
 }
 
 void endLine(TextFile& file) {

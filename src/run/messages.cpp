@@ -152,7 +152,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   std::uint64_t scrolls = consoleScrolls();
   writeText(consoleOut, "  * ");
   writeSlotText(consoleOut, slot, input, " zu ");
-  writeText(consoleOut, figure, 5);  // the figure as writeReal with width 5 gives it
+  writeText(consoleOut, figure, 5);  // right-aligned in 5 places
   writeText(consoleOut, "% bearbeitet.");
   endLine(consoleOut);
   checkIo();
