@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "convert/line_conversion.h"
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 
 using namespace brax;
 

@@ -21,7 +21,7 @@
 
 #include "base/bounded_text.h"
 #include "fuzz_support.h"
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 
 using namespace brax;
 using fuzzsupport::expect;

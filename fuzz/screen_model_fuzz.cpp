@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "runtime/screen_model.h"
+#include "console/screen_model.h"
 
 using namespace brax;
 using fuzzsupport::expect;

@@ -12,7 +12,7 @@
 #include "base/bounded_text.h"
 #include "config/settings.h"
 #include "fuzz_support.h"
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 
 using namespace brax;
 using fuzzsupport::expect;

@@ -33,7 +33,7 @@
 #include "config/settings.h"
 #include "convert/line_conversion.h"
 #include "fuzz_support.h"
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 
 namespace fs = std::filesystem;
 using namespace brax;

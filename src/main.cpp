@@ -1,4 +1,4 @@
 #include "run/run_driver.h"
-#include "runtime/startup.h"
+#include "process/startup.h"
 
 int main() { brax::startUp(brax::runConversion); }

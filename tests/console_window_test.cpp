@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/console.h"
+#include "console/console.h"
 
 using namespace brax;
 

@@ -2,7 +2,7 @@
 // valid or not, for tests that need values packDosTime would refuse.
 #pragma once
 
-#include "runtime/file_time.h"
+#include "clock/file_time.h"
 
 inline brax::DosFileTime dos(int year, int month, int day, int hour, int minute, int secondField) {
   return static_cast<brax::DosFileTime>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |

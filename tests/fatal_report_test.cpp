@@ -1,14 +1,14 @@
 // The report's exact bytes, written into a file through a stream bound the
 // way reportOut is.
-#include "runtime/fatal_report.h"
+#include "process/fatal_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/checks.h"
-#include "runtime/os_file.h"
-#include "runtime/startup.h"
+#include "os/os_file.h"
+#include "process/startup.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;

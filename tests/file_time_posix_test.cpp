@@ -1,6 +1,6 @@
 // File times, the clock and the program path as POSIX gives them: zones
 // through TZ, times set with futimens, the path read from a symbolic link.
-#include "runtime/file_time_posix.h"
+#include "clock/file_time_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@
 #include <string>
 
 #include "dos_time_value.h"
-#include "runtime/file_time.h"
+#include "clock/file_time.h"
+#include "process/program_path.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;

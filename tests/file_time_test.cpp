@@ -1,4 +1,5 @@
-#include "runtime/file_time.h"
+#include "clock/file_time.h"
+#include "process/program_path.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "dos_time_value.h"
-#include "runtime/file_time.h"
-#include "runtime/text_file.h"
+#include "clock/file_time.h"
+#include "process/program_path.h"
+#include "files/text_file.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/os_file.h"
-#include "runtime/text_file.h"
+#include "os/os_file.h"
+#include "files/text_file.h"
 
 using namespace brax;
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/file_time.h"
+#include "console/console.h"
+#include "clock/file_time.h"
 
 using namespace brax;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "os_file_reads.h"
-#include "runtime/os_file.h"
+#include "os/os_file.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;

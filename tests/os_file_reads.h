@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/os_file.h"
+#include "os/os_file.h"
 
 // Everything the handle still delivers, in reads of `chunk` bytes.
 inline std::string readRest(brax::os::Handle handle, std::int32_t chunk) {

@@ -1,4 +1,4 @@
-#include "runtime/os_file.h"
+#include "os/os_file.h"
 
 #include <gtest/gtest.h>
 

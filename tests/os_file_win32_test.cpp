@@ -12,7 +12,7 @@
 
 #include "base/error_numbers.h"
 #include "os_file_reads.h"
-#include "runtime/os_file.h"
+#include "os/os_file.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;

@@ -1,6 +1,6 @@
 // The program path on Linux: the path brax was started by, made absolute
 // without resolving links, and link targets read whole.
-#include "runtime/program_path_posix.h"
+#include "process/program_path_posix.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "runtime/screen_model.h"
+#include "console/screen_model.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/console.h"
+#include "console/console.h"
 
 using namespace brax;
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 #include "support/scratch_folder.h"
 #include "text_file_fixture.h"
 

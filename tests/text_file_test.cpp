@@ -1,4 +1,4 @@
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -300,10 +300,8 @@ TEST(TextFileWriting, RandomItemsReachTheFileInOrder) {
         }
         case 1: {
           char byte = static_cast<char>(random() % 256);
-          std::int32_t width = static_cast<std::int32_t>(random() % 4);
-          if (width > 1) expected.append(static_cast<std::size_t>(width - 1), ' ');
           expected.push_back(byte);
-          writeChar(f, byte, width);
+          writeChar(f, byte);
           break;
         }
         case 2:
@@ -331,13 +329,11 @@ TEST(TextFileWriting, WidthsAndIntegers) {
       {"text filled to width", [](TextFile& f) { writeText(f, "abc", 5); }, "  abc"},
       {"text never cut", [](TextFile& f) { writeText(f, "abc", 2); }, "abc"},
       {"negative width", [](TextFile& f) { writeText(f, "abc", -4); }, "abc"},
-      {"char filled to width", [](TextFile& f) { writeChar(f, 'x', 3); }, "  x"},
-      {"char with width 1", [](TextFile& f) { writeChar(f, 'x', 1); }, "x"},
+      {"char", [](TextFile& f) { writeChar(f, 'x'); }, "x"},
       {"int negative", [](TextFile& f) { writeInt(f, -5); }, "-5"},
-      {"int width 3", [](TextFile& f) { writeInt(f, 7, 3); }, "  7"},
       {"int zero", [](TextFile& f) { writeInt(f, 0); }, "0"},
       {"int lowest", [](TextFile& f) { writeInt(f, INT_MIN); }, "-2147483648"},
-      {"int highest", [](TextFile& f) { writeInt(f, INT_MAX, 12); }, "  2147483647"},
+      {"int highest", [](TextFile& f) { writeInt(f, INT_MAX); }, "2147483647"},
       {"line end is CR LF", [](TextFile& f) { endLine(f); }, "\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(writtenBy(c.items), c.text) << c.label;
@@ -346,42 +342,40 @@ TEST(TextFileWriting, WidthsAndIntegers) {
 TEST(TextFileWriting, RealNumbersRoundHalfAwayInExtendedPrecision) {
   struct Case {
     long double value;
-    std::int32_t width;
     std::int32_t decimals;
     const char* text;
   };
   const Case cases[] = {
-      {0.0L, 5, 1, "  0.0"},
-      {0.04L, 5, 1, "  0.0"},
-      {0.05L, 5, 1, "  0.1"},
-      {6.25L, 5, 1, "  6.3"},
-      {12.34L, 5, 1, " 12.3"},
-      {99.96L, 5, 1, "100.0"},
-      {100.0L, 5, 1, "100.0"},
-      {150.5L, 5, 1, "150.5"},
-      {1000.0L, 5, 1, "1000.0"},
-      {0.25L, 5, 1, "  0.3"},
-      {99.94L, 5, 1, " 99.9"},
-      {-1.25L, 5, 1, " -1.3"},
-      {-0.04L, 5, 1, " -0.0"},
-      {2.5L, 5, 0, "    3"},
-      {2.5L, 5, 2, " 2.50"},
+      {0.0L, 1, "0.0"},
+      {0.04L, 1, "0.0"},
+      {0.05L, 1, "0.1"},
+      {6.25L, 1, "6.3"},
+      {12.34L, 1, "12.3"},
+      {99.96L, 1, "100.0"},
+      {100.0L, 1, "100.0"},
+      {150.5L, 1, "150.5"},
+      {1000.0L, 1, "1000.0"},
+      {0.25L, 1, "0.3"},
+      {99.94L, 1, "99.9"},
+      {-1.25L, 1, "-1.3"},
+      {-0.04L, 1, "-0.0"},
+      {2.5L, 0, "3"},
+      {2.5L, 2, "2.50"},
       // The extended numbers nearest to these lie just below, below and
       // above them.
-      {0.35L, 5, 1, "  0.4"},
-      {99.95L, 5, 1, " 99.9"},
-      {999.95L, 5, 1, "1000.0"},
-      {1.0L / 3.0L, 0, 20, "0.33333333333333333000"},  // 17 significant digits, then '0'
-      {123456789.0L, 0, 0, "123456789"},
-      {HUGE_VALL, 5, 1, "  Inf"},
-      {-HUGE_VALL, 5, 1, " -Inf"},
-      {NAN, 5, 1, "  NaN"},
+      {0.35L, 1, "0.4"},
+      {99.95L, 1, "99.9"},
+      {999.95L, 1, "1000.0"},
+      {1.0L / 3.0L, 20, "0.33333333333333333000"},  // 17 significant digits, then '0'
+      {123456789.0L, 0, "123456789"},
+      {HUGE_VALL, 1, "Inf"},
+      {-HUGE_VALL, 1, "-Inf"},
+      {NAN, 1, "NaN"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(writtenBy([&](TextFile& f) { writeReal(f, c.value, c.width, c.decimals); }), c.text)
-        << "value " << static_cast<double>(c.value) << " width " << c.width << " decimals " << c.decimals;
+    EXPECT_EQ(realText(c.value, c.decimals).view(), c.text)
+        << "value " << static_cast<double>(c.value) << " decimals " << c.decimals;
   }
-  EXPECT_EQ(realText(57.25L, 1).view(), "57.3");  // the unfilled text
 }
 
 TEST(TextFileErrors, CodesOfMisuse) {
@@ -411,7 +405,6 @@ TEST(TextFileErrors, CodesOfMisuse) {
       {"writeText while reading", Start::reading, [](TextFile& f) { writeText(f, "x"); }, 105},
       {"writeChar while reading", Start::reading, [](TextFile& f) { writeChar(f, 'x'); }, 105},
       {"writeInt while reading", Start::reading, [](TextFile& f) { writeInt(f, 1); }, 105},
-      {"writeReal while reading", Start::reading, [](TextFile& f) { writeReal(f, 1.0L, 5, 1); }, 105},
       {"endLine while reading", Start::reading, [](TextFile& f) { endLine(f); }, 105},
       {"openRead of a missing file", Start::closed,
        [&](TextFile& f) {

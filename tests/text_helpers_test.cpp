@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "runtime/file_time.h"
-#include "runtime/text_file.h"
+#include "process/program_path.h"
+#include "files/text_file.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;

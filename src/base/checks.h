@@ -1,5 +1,5 @@
 // The checks every layer may call, and the two ways out of a run. They
-// depend on nothing: the runtime implements them (runtime/checks.cpp,
+// depend on nothing: the runtime implements them (process/run_checks.cpp,
 // and the start-up frame for the ways out).
 #pragma once
 

@@ -6,7 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/error_numbers.h"
-#include "runtime/os_file.h"
+#include "os/os_file.h"
 
 namespace brax {
 namespace {

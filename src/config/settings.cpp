@@ -3,9 +3,9 @@
 #include "base/checks.h"
 #include "config/slot_preparation.h"
 #include "convert/text_helpers.h"
-#include "runtime/file_time.h"
-#include "runtime/text_file.h"
-#include "runtime/written_names.h"
+#include "process/program_path.h"
+#include "files/text_file.h"
+#include "platform/written_names.h"
 
 namespace brax {
 

@@ -3,7 +3,7 @@
 #include "base/checks.h"
 #include "config/day_number_scan.h"
 #include "convert/text_helpers.h"
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 
 namespace brax {
 

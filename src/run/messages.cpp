@@ -3,8 +3,8 @@
 #include "base/checks.h"
 #include "base/error_numbers.h"
 #include "convert/text_helpers.h"
-#include "runtime/console.h"
-#include "runtime/file_time.h"
+#include "console/console.h"
+#include "clock/file_time.h"
 
 namespace brax {
 namespace {
@@ -170,7 +170,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   std::uint64_t scrolls = consoleScrolls();
   writeText(consoleOut, "  * ");
   writeSlotText(consoleOut, slot, input, " zu ");
-  writeText(consoleOut, figure, 5);  // the figure as writeReal with width 5 gives it
+  writeText(consoleOut, figure, 5);  // right-aligned in 5 places
   writeText(consoleOut, "% bearbeitet.");
   endLine(consoleOut);
   checkIo();

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/bounded_text.h"
-#include "runtime/text_file.h"
-#include "runtime/time_fields.h"
+#include "files/text_file.h"
+#include "clock/time_fields.h"
 
 namespace brax {
 

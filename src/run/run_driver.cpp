@@ -4,8 +4,8 @@
 #include "config/settings.h"
 #include "convert/line_conversion.h"
 #include "run/messages.h"
-#include "runtime/file_time.h"
-#include "runtime/text_file.h"
+#include "clock/file_time.h"
+#include "files/text_file.h"
 
 namespace brax {
 namespace {

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/startup.h"
+#include "console/console.h"
+#include "process/startup.h"
 
 using namespace brax;
 

@@ -6,8 +6,8 @@
 
 #include "base/checks.h"
 #include "fault_probe_sent.h"
-#include "runtime/startup.h"
-#include "runtime/text_file.h"
+#include "process/startup.h"
+#include "files/text_file.h"
 
 using namespace brax;
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/os_file.h"
+#include "os/os_file.h"
 
 using namespace brax;
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/os_file.h"
-#include "runtime/os_file_platform.h"
+#include "os/os_file.h"
+#include "os/os_file_platform.h"
 
 using namespace brax;
 

@@ -1,0 +1,21 @@
+// What the file time module asks of the platform (file_time_posix.cpp,
+// file_time_win32.cpp): the OS's own answers, no policy.
+#pragma once
+
+#include "os/os_file.h"
+#include "clock/time_fields.h"
+
+namespace brax::os {
+
+// The last-write time of a disk file in the DOS form of the local time;
+// 0 for any other handle, on failure, or outside 1980 to 2107.
+DosFileTime fileDosTime(Handle handle);
+
+// Sets it on a disk file; any other handle and an invalid value change
+// nothing.
+void setFileDosTime(Handle handle, DosFileTime time);
+
+// One reading of the local clock.
+void readLocalClock(LocalDate* date, LocalTime* time);
+
+}  // namespace brax::os

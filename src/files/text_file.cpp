@@ -1,0 +1,277 @@
+// The pending I/O code, the file device, and opening and closing text files.
+#include "files/text_file.h"
+
+#include <cstring>
+
+#include "base/error_numbers.h"
+#include "files/large_buffer.h"
+#include "files/text_file_device.h"
+#include "os/replacement.h"
+
+namespace brax {
+namespace {
+
+// What the files of the process share.
+struct FileTable {
+  std::uint16_t pendingCode = 0;
+  os::Handle standardHandles[3] = {
+      os::standardHandle(os::StandardStream::input),
+      os::standardHandle(os::StandardStream::output),
+      os::standardHandle(os::StandardStream::error),
+  };
+  // Files open for writing by name, for writeOutOpenFiles.
+  TextFile* openFiles = nullptr;
+} files;
+
+bool listed(const TextFile& file) { return file.previousOpen != nullptr || files.openFiles == &file; }
+
+void enlist(TextFile& file) {
+  if (listed(file)) return;
+  file.nextOpen = files.openFiles;
+  if (files.openFiles != nullptr) files.openFiles->previousOpen = &file;
+  files.openFiles = &file;
+}
+
+void delist(TextFile& file) {
+  if (!listed(file)) return;
+  if (file.previousOpen != nullptr) {
+    file.previousOpen->nextOpen = file.nextOpen;
+  } else {
+    files.openFiles = file.nextOpen;
+  }
+  if (file.nextOpen != nullptr) file.nextOpen->previousOpen = file.previousOpen;
+  file.previousOpen = nullptr;
+  file.nextOpen = nullptr;
+}
+
+void fileInputStep(TextFile& file) {
+  std::int32_t count = 0;
+  std::uint16_t code = os::readFile(file.handle, file.buffer, file.capacity, &count);
+  if (code != 0) {
+    setIoCode(code);
+    count = 0;  // a failed read counts as the end of the data
+  }
+  file.end = count;
+  file.position = 0;
+}
+
+// Releases the handle without putting a replacement in place; what its
+// buffer still holds is dropped with it.
+void dropFileHandle(TextFile& file) {
+  releaseLargeBuffer(file);
+  if (os::fileType(file.handle) != os::FileType::character) os::discardFile(file.handle);
+  file.handle = os::kNoHandle;
+}
+
+// A replacement is put in place only when everything before reached it: a
+// code pending from the output step leaves the old file as it was.
+void fileCloseStep(TextFile& file) {
+  if (ioPending()) {
+    dropFileHandle(file);
+    return;
+  }
+  releaseLargeBuffer(file);
+  std::uint16_t code = releaseFileHandle(file.handle);
+  if (code != 0) setIoCode(code);
+}
+
+// Files on handles that were open before them (standard streams, console)
+// release nothing: close only marks them closed.
+void keepHandleCloseStep(TextFile&) {}
+
+void fileOpenStep(TextFile& file) {
+  bool reading = file.mode == FileMode::reading;
+  bool replacing = file.mode == FileMode::replacing;
+  file.handle = os::kNoHandle;
+  if (file.name.empty()) {
+    file.handle = standardHandleFor(reading ? os::StandardStream::input : os::StandardStream::output);
+  } else {
+    char path[BoundedText::kCapacity + 1];
+    std::memcpy(path, file.name.data(), static_cast<std::size_t>(file.name.length()));
+    path[file.name.length()] = '\0';
+    os::OpenMode openMode = reading                            ? os::OpenMode::read
+                            : file.mode == FileMode::appending ? os::OpenMode::appendWrite
+                            : file.mode == FileMode::replacing ? os::OpenMode::replaceWrite
+                            : file.mode == FileMode::creatingNew ? os::OpenMode::createNew
+                                                               : os::OpenMode::createWrite;
+    os::Handle handle = os::kNoHandle;
+    std::uint16_t code = os::openFile(path, openMode, &handle);
+    if (code != 0) {
+      setIoCode(code);
+    } else {
+      file.handle = handle;
+    }
+  }
+  if ((file.mode == FileMode::appending || file.mode == FileMode::replacing ||
+       file.mode == FileMode::creatingNew) &&
+      file.handle != os::kNoHandle) {
+    file.mode = FileMode::writing;
+  }
+
+  file.device.close = fileCloseStep;
+  file.device.flush = nullptr;
+  if (reading) {
+    file.device.transfer = fileInputStep;
+    if (file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk) takeLargeBuffer(file);
+  } else {
+    file.device.transfer = writeBufferToHandle;
+    // Character devices (terminal, null device) get every line at once;
+    // disk files only when the buffer is full or at close.
+    if (!ioPending() && os::fileType(file.handle) == os::FileType::character)
+      file.device.flush = writeBufferToHandle;
+    // Nobody sees a replaced output before it is whole: large blocks.
+    if (replacing && !ioPending() && os::isReplacement(file.handle) && takeLargeBuffer(file))
+      file.device.transfer = largeOutputStep;
+  }
+}
+
+void openAs(TextFile& file, FileMode target) {
+  if (ioPending()) return;
+  if (file.mode == FileMode::unbound) {
+    setIoCode(kFileNotBound);
+    return;
+  }
+  if (file.mode == FileMode::reading || file.mode == FileMode::writing) close(file);  // whatever it reports
+  file.mode = target;
+  file.position = 0;
+  file.end = 0;
+  (file.device.open != nullptr ? file.device.open : fileOpenStep)(file);
+  if (ioPending()) {
+    // Also after a successful open behind a failed implicit close: the file
+    // ends closed, so it must not keep the handle (and its lock).
+    if (file.handle != os::kNoHandle && !isStandardHandle(file.handle) && file.device.close != nullptr) {
+      file.device.close(file);
+    }
+    file.handle = os::kNoHandle;
+    file.mode = FileMode::closed;
+    return;
+  }
+  if (file.mode == FileMode::writing && file.device.open == fileOpenStep) enlist(file);
+}
+
+}  // namespace
+
+// --- pending I/O code -------------------------------------------------------
+
+std::uint16_t ioStatus() {
+  std::uint16_t code = files.pendingCode;
+  files.pendingCode = 0;
+  return code;
+}
+
+void setIoCode(std::uint16_t code) { files.pendingCode = code; }
+
+bool ioPending() { return files.pendingCode != 0; }
+
+// --- shared with the record files -------------------------------------------
+
+os::Handle standardHandleFor(os::StandardStream stream) {
+  return files.standardHandles[static_cast<int>(stream)];
+}
+
+bool isStandardHandle(os::Handle handle) {
+  return handle == files.standardHandles[0] || handle == files.standardHandles[1] ||
+         handle == files.standardHandles[2];
+}
+
+std::uint16_t releaseFileHandle(os::Handle& handle) {
+  std::uint16_t code = 0;
+  if (os::fileType(handle) != os::FileType::character) code = os::closeFile(handle);
+  handle = os::kNoHandle;
+  return code;
+}
+
+void setStandardHandles(os::Handle input, os::Handle output, os::Handle error) {
+  files.standardHandles[0] = input;
+  files.standardHandles[1] = output;
+  files.standardHandles[2] = error;
+}
+
+// --- text files -------------------------------------------------------------
+
+TextFile::~TextFile() {
+  delist(*this);
+  releaseLargeBuffer(*this);
+}
+
+void bind(TextFile& file, const BoundedText& name) {
+  delist(file);  // an open file is forgotten, not closed
+  releaseLargeBuffer(file);
+  file.handle = os::kNoHandle;
+  file.mode = FileMode::closed;
+  file.position = 0;
+  file.end = 0;
+  file.device = TextDevice{fileOpenStep, nullptr, nullptr, fileCloseStep};
+  file.name = name;
+}
+
+void openRead(TextFile& file) { openAs(file, FileMode::reading); }
+void openWrite(TextFile& file) { openAs(file, FileMode::writing); }
+void openAppend(TextFile& file) { openAs(file, FileMode::appending); }
+void openReplace(TextFile& file) { openAs(file, FileMode::replacing); }
+void openNew(TextFile& file) { openAs(file, FileMode::creatingNew); }
+
+namespace {
+
+// close and abandon: they differ only in whether a replacement is put in
+// place of the old file.
+void closeFile(TextFile& file, bool putInPlace) {
+  if (ioPending()) return;
+  if (file.mode != FileMode::reading && file.mode != FileMode::writing) {
+    setIoCode(kFileNotOpen);
+    return;
+  }
+  if (file.mode == FileMode::writing && file.device.transfer != nullptr) file.device.transfer(file);
+  // A file on a standard handle never closes it. The buffer's failure code,
+  // if any, stays pending, and the file is closed all the same.
+  if (!isStandardHandle(file.handle)) {
+    if (!putInPlace && file.device.close == fileCloseStep) {
+      dropFileHandle(file);
+    } else if (file.device.close != nullptr) {
+      file.device.close(file);
+    }
+  }
+  file.mode = FileMode::closed;
+  file.position = 0;
+  file.end = 0;
+  delist(file);
+}
+
+}  // namespace
+
+void close(TextFile& file) { closeFile(file, true); }
+
+void abandon(TextFile& file) { closeFile(file, false); }
+
+void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
+                    bool flushEveryLine) {
+  bind(file, BoundedText());
+  file.handle = handle;
+  bool reading = mode == FileMode::reading;
+  file.mode = reading ? FileMode::reading : FileMode::writing;
+  file.device.close = keepHandleCloseStep;
+  if (reading) {
+    file.device.transfer = fileInputStep;
+  } else {
+    file.device.transfer = output;
+    file.device.flush = flushEveryLine ? output : nullptr;
+  }
+}
+
+void writeBufferToHandle(TextFile& file) {
+  std::int32_t held = file.position;
+  file.position = 0;  // unwritten bytes are dropped
+  if (held <= 0) return;
+  std::int32_t written = 0;
+  os::writeFile(file.handle, file.buffer, held, &written);
+  if (written < held) setIoCode(kShortWrite);  // in place of whatever the OS said
+}
+
+void writeOutOpenFiles() {
+  for (TextFile* file = files.openFiles; file != nullptr; file = file->nextOpen) {
+    if (file->mode == FileMode::writing && file->device.transfer != nullptr) file->device.transfer(*file);
+  }
+  setIoCode(0);
+}
+
+}  // namespace brax

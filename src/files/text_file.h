@@ -1,0 +1,151 @@
+// Line-oriented text files with a 256-byte buffer (a large one where
+// nobody watches, see large_buffer.h), and record files used to test for
+// and measure files. Failures never throw: they leave a pending I/O code,
+// and while one is pending every file operation does nothing.
+// Callers either take the code with ioStatus() (unchecked use) or call
+// checkIo() right after the operation, which ends the run on a failure.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/bounded_text.h"
+#include "os/os_file.h"
+
+namespace brax {
+
+// Appending, replacing and creating new exist only during an open: the file
+// is then writing.
+enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appending, replacing, creatingNew };
+
+struct TextFile;
+
+// The four steps behind a text file. `transfer` is the input step for
+// reading and the output step for writing; `flush` may be absent.
+struct TextDevice {
+  void (*open)(TextFile& file) = nullptr;
+  void (*transfer)(TextFile& file) = nullptr;
+  void (*flush)(TextFile& file) = nullptr;
+  void (*close)(TextFile& file) = nullptr;
+};
+
+struct TextFile {
+  static constexpr std::int32_t kBufferSize = 256;
+  static constexpr std::int32_t kLargeBufferSize = 64 * 1024;
+
+  TextFile() = default;
+  // A file still open for writing leaves the list of writeOutOpenFiles.
+  ~TextFile();
+  // Not copied: the list of open files points at each file by address.
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  os::Handle handle = os::kNoHandle;
+  FileMode mode = FileMode::unbound;
+  std::int32_t position = 0;  // reading: next byte; writing: bytes held
+  std::int32_t end = 0;       // reading: valid bytes in the buffer
+  // The file's own 256 bytes, or a large buffer (large_buffer.h) for a disk
+  // file read and an output replaced whole.
+  unsigned char* buffer = ownBuffer;
+  std::int32_t capacity = kBufferSize;
+  unsigned char ownBuffer[kBufferSize];
+  // An output in a large buffer: bytes handed to the OS, and the first of
+  // them not yet started on its way to the disk.
+  std::int64_t handedOver = 0;
+  std::int64_t writebackFrom = 0;
+  TextDevice device;
+  BoundedText name;
+
+  // Links in the list of files open for writing by name.
+  TextFile* previousOpen = nullptr;
+  TextFile* nextOpen = nullptr;
+};
+
+struct RecordFile {
+  os::Handle handle = os::kNoHandle;
+  FileMode mode = FileMode::unbound;
+  std::int32_t recordSize = 0;
+  BoundedText name;
+};
+
+// --- pending I/O code -----------------------------------------------------
+// Returns the pending code and clears it. checkIo (base/checks.h) ends the
+// run instead when one is pending.
+std::uint16_t ioStatus();
+// Sets the pending code (0 clears it). For devices and start-up.
+void setIoCode(std::uint16_t code);
+bool ioPending();
+
+// --- text files -----------------------------------------------------------
+void bind(TextFile& file, const BoundedText& name);
+void openRead(TextFile& file);
+void openWrite(TextFile& file);
+void openAppend(TextFile& file);
+// As openWrite, but where the platform can, the old file stays whole until
+// close puts the new one in its place; a close after a failed write, and
+// abandon, leave the old file as it was.
+void openReplace(TextFile& file);
+// As openWrite for a file that does not exist yet: an existing file is left
+// as it is and the open fails (kFileExists).
+void openNew(TextFile& file);
+void close(TextFile& file);
+// Closes without putting a replacement in place (a file written in place
+// keeps what it got).
+void abandon(TextFile& file);
+
+void readLine(TextFile& file, BoundedText& line);
+// The same; `cut` tells whether the line held more than the 255 bytes kept.
+void readLine(TextFile& file, BoundedText& line, bool& cut);
+// Right after openRead: consumes a UTF-8 byte order mark (EF BB BF) that
+// begins the file, as editors on Windows write it. Nothing else is read.
+void skipUtf8Mark(TextFile& file);
+bool atEnd(TextFile& file);
+
+void writeText(TextFile& file, std::string_view text, std::int32_t width = 0);
+void writeChar(TextFile& file, char byte);
+void writeInt(TextFile& file, std::int32_t value);
+void endLine(TextFile& file);
+void flush(TextFile& file);
+// Hands what the buffer holds to the OS now (the output step), also for a
+// disk file, which flush leaves alone.
+void writeOut(TextFile& file);
+
+// The fixed-form text of a real number with `decimals` decimals (the
+// progress figure); writeText gives it its width.
+BoundedText realText(long double value, std::int32_t decimals);
+
+// Binds a file to a handle that is already open (standard streams, the
+// console): no open by name. Output files get `output` as output step and,
+// when `flushEveryLine`, as flush step too; `close` on them only marks them
+// closed.
+void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
+                    bool flushEveryLine);
+
+// The output step of a stream on an open handle: one write of the buffered
+// bytes; 101 when fewer are taken. Empties the buffer either way.
+void writeBufferToHandle(TextFile& file);
+
+// The standard handles that close() never releases; set at start-up.
+void setStandardHandles(os::Handle input, os::Handle output, os::Handle error);
+
+// Hands the buffered bytes of every file open for writing by name (the log
+// above all) to the OS, errors ignored; leaves no code pending. For the
+// fatal-error path, so a log shows what happened before the failure.
+void writeOutOpenFiles();
+
+// --- record files ---------------------------------------------------------
+void bind(RecordFile& file, const BoundedText& name);
+void openRecords(RecordFile& file, std::int32_t recordSize = 128);
+std::int32_t recordCount(RecordFile& file);
+void close(RecordFile& file);
+
+// Size of the named file in bytes when it opens for reading (false, size 0,
+// no code left, when it does not: missing, or held by another program past
+// a brief wait); the steps after the open are checked.
+bool measureFile(const BoundedText& name, std::int32_t* size);
+
+// True when the name is not empty and the file opens for reading. A file
+// that another handle holds open counts as absent. Leaves no I/O code.
+bool fileExists(const BoundedText& name);
+
+}  // namespace brax

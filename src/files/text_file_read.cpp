@@ -1,0 +1,183 @@
+// Reading lines: CR, LF and CR LF end a line, 255 bytes at most are kept,
+// and 0x1A where a line would begin ends the data.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/error_numbers.h"
+#include "files/text_file.h"
+
+namespace brax {
+
+namespace {
+
+constexpr unsigned char kCarriageReturn = 13;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kEndOfFile = 0x1A;
+
+// Sets kNotOpenForInput or kFileNotOpen unless the file is open for reading.
+bool readable(TextFile& file) {
+  if (file.mode == FileMode::reading) return true;
+  setIoCode(file.mode == FileMode::writing ? kNotOpenForInput : kFileNotOpen);
+  return false;
+}
+
+// Makes sure a byte is in the buffer; false at the end of the data.
+bool fill(TextFile& file) {
+  if (file.position < file.end) return true;
+  if (file.device.transfer != nullptr) file.device.transfer(file);
+  return file.position < file.end;
+}
+
+// The first CR or LF among `count` bytes, or null, eight bytes at a time:
+// one pass for both bytes, since memchr finds one byte per pass, and where
+// the C library has it as a plain byte loop (the Windows one) two passes
+// cost twice.
+const unsigned char* findLineEndInWords(const unsigned char* bytes, std::int32_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const unsigned char* at = bytes;
+  const unsigned char* end = bytes + count;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    std::uint64_t feeds = word ^ (kOnes * kLineFeed);  // a zero byte where a LF is
+    std::uint64_t returns = word ^ (kOnes * kCarriageReturn);
+    // Nonzero exactly when a byte of either is zero; the lowest bit set
+    // marks the first such byte (a false mark only follows a true one).
+    std::uint64_t marks = (((feeds - kOnes) & ~feeds) | ((returns - kOnes) & ~returns)) & kHighBits;
+    if (marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(marks) / 8;
+      break;
+    }
+  }
+  for (; at < end; ++at) {
+    if (*at == kLineFeed || *at == kCarriageReturn) return at;
+  }
+  return nullptr;
+}
+
+#if defined(__SSE2__)
+// Where the processor has SSE2 (every x86-64), sixteen bytes at a time
+// first; the last few go by words.
+const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+  const __m128i feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const unsigned char* at = bytes;
+  for (const unsigned char* end = bytes + count; end - at >= 16; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    int marks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, feeds), _mm_cmpeq_epi8(chunk, returns)));
+    if (marks != 0) return at + std::countr_zero(static_cast<unsigned>(marks));
+  }
+  return findLineEndInWords(at, count - static_cast<std::int32_t>(at - bytes));
+}
+#else
+const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+  return findLineEndInWords(bytes, count);
+}
+#endif
+
+// Phase 1: copies the runs of bytes before the line end into the line; the
+// line end itself stays in the buffer.
+void readIntoLine(TextFile& file, BoundedText& line) {
+  while (fill(file)) {
+    std::int32_t room = BoundedText::kCapacity - line.length();
+    std::int32_t available = file.end - file.position;
+    std::int32_t span = available < room ? available : room;
+    const unsigned char* start = file.buffer + file.position;
+    const unsigned char* lineEnd = findLineEnd(start, span);
+    std::int32_t run = lineEnd != nullptr ? static_cast<std::int32_t>(lineEnd - start) : span;
+    line.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(run));
+    file.position += run;
+    if (lineEnd != nullptr || line.length() >= BoundedText::kCapacity) return;
+  }
+}
+
+// Phase 2: consumes the rest of a cut line and its line end: LF, CR, or
+// CR LF, also when CR and LF lie in two buffer loads.
+void skipLineEnd(TextFile& file) {
+  if (!fill(file)) return;
+  for (;;) {
+    const unsigned char* start = file.buffer + file.position;
+    // Mostly the line end stands right here: the line was not cut.
+    const unsigned char* lineEnd = *start == kCarriageReturn || *start == kLineFeed
+                                       ? start
+                                       : findLineEnd(start, file.end - file.position);
+    if (lineEnd == nullptr) {
+      file.position = file.end;  // bytes beyond the 255th, never seen
+      if (!fill(file)) return;
+      continue;
+    }
+    unsigned char taken = *lineEnd;
+    file.position = static_cast<std::int32_t>(lineEnd - file.buffer) + 1;
+    if (taken == kLineFeed) return;
+    if (!fill(file)) return;
+    if (file.buffer[file.position] == kLineFeed) ++file.position;
+    return;
+  }
+}
+
+// Mostly the whole line and its line end lie in the buffer: one search
+// and one copy. False, with nothing taken, when they do not.
+bool readWholeLine(TextFile& file, BoundedText& line) {
+  std::int32_t available = file.end - file.position;
+  constexpr std::int32_t kLongest = BoundedText::kCapacity;
+  const unsigned char* start = file.buffer + file.position;
+  const unsigned char* lineEnd = findLineEnd(start, available <= kLongest ? available : kLongest + 1);
+  if (lineEnd == nullptr) return false;
+  std::int32_t run = static_cast<std::int32_t>(lineEnd - start);
+  std::int32_t next = run + 1;
+  if (*lineEnd == kCarriageReturn) {
+    if (next >= available) return false;  // a LF may follow in the next load
+    if (start[next] == kLineFeed) ++next;
+  }
+  line.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(run));
+  file.position += next;
+  return true;
+}
+
+}  // namespace
+
+void readLine(TextFile& file, BoundedText& line) {
+  bool cut = false;
+  readLine(file, line, cut);
+}
+
+void readLine(TextFile& file, BoundedText& line, bool& cut) {
+  cut = false;
+  line.clear();
+  if (ioPending()) return;
+  if (!readable(file)) return;
+  if (readWholeLine(file, line)) return;
+  readIntoLine(file, line);
+  if (ioPending()) return;
+  if (!readable(file)) return;
+  // Phase 1 stops at the line end, at the end of the data, or with the
+  // line full; only in the last case can a byte of the line still follow.
+  if (!fill(file)) return;
+  unsigned char next = file.buffer[file.position];
+  cut = next != kCarriageReturn && next != kLineFeed;
+  skipLineEnd(file);
+}
+
+void skipUtf8Mark(TextFile& file) {
+  static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+  if (ioPending() || !readable(file) || !fill(file)) return;
+  if (file.end - file.position < 3) return;
+  if (std::memcmp(file.buffer + file.position, kMark, sizeof kMark) == 0) file.position += 3;
+}
+
+bool atEnd(TextFile& file) {
+  if (ioPending()) return true;
+  if (file.mode != FileMode::reading) {
+    readable(file);
+    return true;
+  }
+  if (!fill(file)) return true;
+  return file.buffer[file.position] == kEndOfFile;
+}
+
+}  // namespace brax

@@ -1,0 +1,130 @@
+// Writing items into the buffer: texts, bytes, numbers, line ends.
+#include <cstring>
+
+#include "base/error_numbers.h"
+#include "base/short_copy.h"
+#include "files/text_file.h"
+
+namespace brax {
+
+namespace {
+
+// Sets kNotOpenForOutput or kFileNotOpen unless the file is open for writing.
+bool writable(TextFile& file) {
+  if (file.mode == FileMode::writing) return true;
+  setIoCode(file.mode == FileMode::reading ? kNotOpenForOutput : kFileNotOpen);
+  return false;
+}
+
+void runOutputStep(TextFile& file) {
+  if (file.device.transfer != nullptr) {
+    file.device.transfer(file);
+  } else {
+    file.position = 0;
+  }
+}
+
+// Copies bytes into the buffer, handing a full buffer to the output step
+// before more is stored. Stops once the output step has failed.
+void store(TextFile& file, const char* bytes, std::int64_t count) {
+  if (count <= file.capacity - file.position) {  // mostly: it fits
+    copyShort(file.buffer + file.position, bytes, static_cast<std::size_t>(count));
+    file.position += static_cast<std::int32_t>(count);
+    return;
+  }
+  while (count > 0) {
+    if (file.position >= file.capacity) {
+      runOutputStep(file);
+      if (ioPending()) return;
+    }
+    std::int64_t room = file.capacity - file.position;
+    std::int64_t taken = count < room ? count : room;
+    std::memcpy(file.buffer + file.position, bytes, static_cast<std::size_t>(taken));
+    file.position += static_cast<std::int32_t>(taken);
+    bytes += taken;
+    count -= taken;
+  }
+}
+
+void storeSpaces(TextFile& file, std::int64_t count) {
+  static constexpr char kSpaces[TextFile::kBufferSize + 1] =
+      "                                                                "
+      "                                                                "
+      "                                                                "
+      "                                                                ";
+  while (count > 0 && !ioPending()) {
+    std::int64_t taken = count < TextFile::kBufferSize ? count : TextFile::kBufferSize;
+    store(file, kSpaces, taken);
+    count -= taken;
+  }
+}
+
+// The common frame of writeText and writeInt.
+void writeFilled(TextFile& file, std::string_view text, std::int32_t width) {
+  if (ioPending()) return;
+  if (!writable(file)) return;
+  std::int64_t length = static_cast<std::int64_t>(text.size());
+  if (width > length) storeSpaces(file, width - length);
+  if (ioPending()) return;
+  store(file, text.data(), length);
+}
+
+}  // namespace
+
+void writeText(TextFile& file, std::string_view text, std::int32_t width) { writeFilled(file, text, width); }
+
+void writeChar(TextFile& file, char byte) {
+  if (ioPending()) return;
+  if (file.mode == FileMode::closed) {
+    setIoCode(kFileNotOpen);
+    return;
+  }
+  if (file.mode != FileMode::writing) {
+    setIoCode(kNotOpenForOutput);
+    return;
+  }
+  if (file.position >= file.capacity - 1) {
+    runOutputStep(file);
+    if (ioPending()) return;
+  }
+  file.buffer[file.position++] = static_cast<unsigned char>(byte);
+}
+
+void writeInt(TextFile& file, std::int32_t value) {
+  char digits[12];
+  int start = sizeof digits;
+  // Work on the magnitude as unsigned, so -2147483648 needs no special case.
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  do {
+    digits[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[--start] = '-';
+  writeFilled(file, std::string_view(digits + start, sizeof digits - static_cast<std::size_t>(start)), 0);
+}
+
+void endLine(TextFile& file) {
+  if (ioPending()) return;
+  if (!writable(file)) return;
+  if (file.capacity - file.position >= 2) {
+    file.buffer[file.position++] = '\r';
+    file.buffer[file.position++] = '\n';
+  } else {
+    store(file, "\r\n", 2);
+    if (ioPending()) return;
+  }
+  if (file.device.flush != nullptr) file.device.flush(file);
+}
+
+void flush(TextFile& file) {
+  if (file.device.flush != nullptr) file.device.flush(file);
+}
+
+void writeOut(TextFile& file) {
+  if (ioPending()) return;
+  if (!writable(file)) return;
+  runOutputStep(file);
+}
+
+}  // namespace brax

@@ -1,0 +1,50 @@
+// What the portable file seam (os_file.cpp, replacement.cpp) asks of each
+// platform (os_file_posix.cpp, os_file_win32.cpp): single opens by a name
+// already in the platform's form, releasing handles, and a pause. Held
+// files come back as kSharingViolation, which only the portable seam sees:
+// it waits a little for a brief holder and otherwise reports kAccessDenied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "os/os_file.h"
+
+namespace brax::os {
+
+// Room for a name in the platform's form, the suffix of a new file beside it
+// included.
+constexpr std::size_t kPlatformNameCapacity = 512;
+
+// The program's name (either separator, "NUL" for the null device, found
+// case-blind where the file system is not) as the platform opens it. 0, or
+// the error of an open by that name: kNameTooLong when it does not fit
+// `capacity` (`path` then holds an empty text), kDeviceFailure when a folder
+// could not be read to find it.
+std::uint16_t platformName(const char* name, char* path, std::size_t capacity);
+
+// One open of `path` (platformName's form) exclusively, as openFile
+// describes; mode is never replaceWrite. A file another program holds (a
+// lock, a sharing violation, for reading also a writer elsewhere) gives
+// kSharingViolation.
+std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle);
+
+// Releases a handle this seam handed out; the standard handles stay open.
+void releaseHandle(Handle handle);
+
+// The pauses between tries at a file another program holds: about two
+// seconds in all, so a scanner or a backup agent that opens a list for a
+// moment is waited out, and a program that keeps it is not.
+inline constexpr int kBriefHoldPauses[] = {1,   2,   5,   10,  20,  40,  60,  80,  100, 100, 100, 100, 100,
+                                           100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+
+// Waits about `milliseconds`; a stop request may end the wait early.
+void pauseMilliseconds(int milliseconds);
+
+// Starts writing `length` bytes of the file from `offset` to the disk and
+// returns without waiting for them, so that a later sync of the file waits
+// for little. A hint: where the platform has no such call, or the call
+// fails, nothing happens (the sync reports what matters).
+void startWriteback(Handle handle, std::int64_t offset, std::int64_t length);
+
+}  // namespace brax::os

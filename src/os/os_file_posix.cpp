@@ -1,0 +1,196 @@
+// The file seam on POSIX. Windows semantics the text files rely on are
+// rebuilt here: exclusive opens (file_hold_posix), outputs replaced whole
+// (replacement_posix), "create" that never empties a file
+// someone else holds, directories refused, case-blind names, and the
+// Windows error numbers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <cstring>
+
+#include "base/error_numbers.h"
+#include "platform/descriptor_posix.h"
+#include "platform/errno_codes_posix.h"
+#include "platform/file_hold_posix.h"
+#include "os/os_file.h"
+#include "platform/path_resolution_posix.h"
+#include "os/os_file_platform.h"
+
+namespace brax::os {
+namespace {
+
+int descriptorOf(Handle handle) { return static_cast<int>(handle); }
+
+// Closes a descriptor this seam opened and that is not handed out.
+void discard(int descriptor) { ::close(descriptor); }
+
+}  // namespace
+
+std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
+  if (std::strlen(name) >= capacity) {
+    if (capacity > 0) path[0] = '\0';
+    return kNameTooLong;
+  }
+  // A folder that could not be listed leaves the file unknown: not missing.
+  return resolveName(name, path, capacity) ? 0 : std::uint16_t{kDeviceFailure};
+}
+
+std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
+  *handle = kNoHandle;
+  // O_NONBLOCK only for the open itself: a FIFO without a partner must not
+  // hang the run. It is cleared at once below.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  switch (mode) {
+    case OpenMode::read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::createWrite:
+    case OpenMode::replaceWrite:
+      flags |= O_WRONLY | O_CREAT;
+      break;  // no O_TRUNC: see below
+    case OpenMode::createNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      break;
+    case OpenMode::appendWrite:
+      flags |= O_WRONLY;
+      break;
+  }
+  int descriptor = openDescriptor(path, flags, 0666);
+  if (descriptor < 0) return codeForName(errno, path);
+
+  int status = uninterrupted([&] { return ::fcntl(descriptor, F_GETFL); });
+  if (status != -1) uninterrupted([&] { return ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK); });
+
+  struct stat info;
+  if (uninterrupted([&] { return ::fstat(descriptor, &info); }) != 0) {
+    std::uint16_t code = codeFromErrno(errno);
+    discard(descriptor);
+    return code;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    discard(descriptor);
+    return kAccessDenied;
+  }
+  if (S_ISREG(info.st_mode)) {
+    // Share mode 0 as far as it goes. Only once the file is held may a
+    // "create" empty it, so a file in use is never emptied.
+    std::uint16_t code = holdExclusively(descriptor, mode != OpenMode::read);
+    if (code == 0 && mode == OpenMode::createWrite) {
+      if (uninterrupted([&] { return ::ftruncate(descriptor, 0); }) != 0) code = codeFromErrno(errno);
+    } else if (code == 0 && mode == OpenMode::appendWrite) {
+      if (uninterrupted([&] { return ::lseek(descriptor, 0, SEEK_END); }) < 0) code = codeFromErrno(errno);
+    }
+    if (code != 0) {
+      discard(descriptor);
+      return code;
+    }
+  }
+  *handle = descriptor;
+  return 0;
+}
+
+std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::int32_t* count) {
+  *count = 0;
+  if (capacity <= 0) return 0;
+  // Once a stop is asked for, nothing more is read: an endless line (a
+  // device that never ends one) must not keep the run from its next check.
+  if (stopRequested()) return codeFromErrno(EINTR);
+  ssize_t got =
+      uninterrupted([&] { return ::read(descriptorOf(handle), buffer, static_cast<std::size_t>(capacity)); });
+  if (got < 0) return codeFromErrno(errno);
+  *count = static_cast<std::int32_t>(got);
+  return 0;
+}
+
+std::uint16_t writeFile(Handle handle, const void* bytes, std::int32_t count, std::int32_t* written) {
+  *written = 0;
+  if (count <= 0) return 0;
+  ssize_t put =
+      uninterrupted([&] { return ::write(descriptorOf(handle), bytes, static_cast<std::size_t>(count)); });
+  if (put < 0) return codeFromErrno(errno);
+  *written = static_cast<std::int32_t>(put);
+  return 0;
+}
+
+std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std::int64_t* position) {
+  int whence = from == SeekFrom::begin ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+  off_t moved =
+      uninterrupted([&] { return ::lseek(descriptorOf(handle), static_cast<off_t>(distance), whence); });
+  if (moved < 0) {
+    *position = 0;
+    return codeFromErrno(errno);
+  }
+  *position = static_cast<std::int64_t>(moved);
+  return 0;
+}
+
+FileType fileType(Handle handle) {
+  struct stat info;
+  if (uninterrupted([&] { return ::fstat(descriptorOf(handle), &info); }) != 0) return FileType::unknown;
+  if (S_ISREG(info.st_mode)) return FileType::disk;
+  if (S_ISCHR(info.st_mode)) return FileType::character;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FileType::pipe;
+  return FileType::unknown;
+}
+
+void releaseHandle(Handle handle) {
+  int descriptor = descriptorOf(handle);
+  if (descriptor <= STDERR_FILENO) return;  // the standard streams stay open (and kNoHandle is none)
+  ::close(descriptor);  // not retried on EINTR: on Linux the descriptor is gone either way
+}
+
+void pauseMilliseconds(int milliseconds) {
+  // A signal ends the pause early; the caller looks at the stop request.
+  timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+  ::nanosleep(&pause, nullptr);
+}
+
+void startWriteback(Handle handle, std::int64_t offset, std::int64_t length) {
+  // Errors are left to the fsync that puts the list in place.
+  ::sync_file_range(descriptorOf(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
+bool fileStamp(Handle handle, FileStamp* stamp) {
+  struct stat info;
+  if (uninterrupted([&] { return ::fstat(descriptorOf(handle), &info); }) != 0) return false;
+  stamp->size = static_cast<std::int64_t>(info.st_size);
+  stamp->modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  // A list rewritten with its size and time put back still has a new
+  // change time: nobody can set that one.
+  stamp->changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+  return true;
+}
+
+Handle standardHandle(StandardStream stream) {
+  switch (stream) {
+    case StandardStream::input:
+      return STDIN_FILENO;
+    case StandardStream::output:
+      return STDOUT_FILENO;
+    case StandardStream::error:
+      return STDERR_FILENO;
+  }
+  return kNoHandle;
+}
+
+std::uint16_t listDirectory(const char* directory, void (*visit)(const char* name, void* context),
+                            void* context) {
+  char path[kResolvedNameCapacity];
+  resolveName(directory, path, sizeof path);
+  DIR* listing = openListing(path);
+  if (listing == nullptr) return codeForName(errno, path);
+  while (const dirent* entry = nextEntry(listing)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    visit(name, context);
+  }
+  ::closedir(listing);
+  return 0;
+}
+
+}  // namespace brax::os

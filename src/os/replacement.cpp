@@ -1,0 +1,107 @@
+#include "os/replacement.h"
+
+#include <cstring>
+
+#include "os/os_file_platform.h"
+#include "os/replacement_platform.h"
+#include "os/replacement_table.h"
+
+namespace brax::os {
+namespace {
+
+constexpr char kBesideMark[] = ".brax-new";
+
+void clear(Replacement& slot) {
+  slot.created = kNoHandle;
+  slot.old = kNoHandle;
+}
+
+}  // namespace
+
+std::uint16_t openReplacement(const char* path, Handle* handle, bool* inPlace) {
+  *handle = kNoHandle;
+  *inPlace = false;
+  Replacement* slot = freeReplacement();
+  std::size_t length = std::strlen(path);
+  if (slot == nullptr || length >= sizeof slot->path) {
+    *inPlace = true;
+    return 0;
+  }
+
+  // The old list is held like any file we write: a program that holds it
+  // keeps us out, and another run sees it held while we replace it.
+  Handle old = kNoHandle;
+  ReplaceWay way = ReplaceWay::beside;
+  std::uint16_t code = holdOldList(path, &old, &way);
+  if (code != 0) return code;
+  if (way == ReplaceWay::inPlace) {
+    *inPlace = true;
+    return 0;
+  }
+
+  Handle created = kNoHandle;
+  bool refused = false;
+  code = createBeside(path, slot->newPath, sizeof slot->newPath, &created, &refused);
+  if (code != 0 || refused) {
+    releaseHandle(old);
+    *inPlace = refused;
+    return code;
+  }
+  // A new list that cannot carry the old one's owner, bits and attributes
+  // would change who may read it: such a list is written in place.
+  if (!takeOverLooks(old, created)) {
+    removeBeside(created, slot->newPath, old);
+    *inPlace = true;
+    return 0;
+  }
+  std::memcpy(slot->path, path, length + 1);
+  slot->created = created;
+  slot->old = old;
+  *handle = created;
+  return 0;
+}
+
+std::uint16_t finishReplacement(Handle handle) {
+  Replacement* slot = replacementOf(handle);
+  if (slot == nullptr) return 0;
+  std::uint16_t code = putInPlace(slot->created, slot->newPath, slot->old, slot->path);
+  clear(*slot);
+  return code;
+}
+
+void dropReplacement(Handle handle) {
+  Replacement* slot = replacementOf(handle);
+  if (slot == nullptr) return;
+  removeBeside(slot->created, slot->newPath, slot->old);
+  clear(*slot);
+}
+
+void dropAllReplacements() {
+  Replacement* slots = replacementSlots();
+  for (int i = 0; i < kMostReplacements; ++i) {
+    if (slots[i].created != kNoHandle) dropReplacement(slots[i].created);
+  }
+}
+
+bool besideName(const char* path, std::uint64_t unique, char* out, std::size_t capacity) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::size_t length = std::strlen(path);
+  constexpr std::size_t kMarkLength = sizeof kBesideMark - 1;
+  constexpr std::size_t kDigitCount = 16;
+  if (length + kMarkLength + 1 + kDigitCount + 1 > capacity) return false;
+  std::memcpy(out, path, length);
+  std::memcpy(out + length, kBesideMark, kMarkLength);
+  char* digits = out + length + kMarkLength;
+  *digits++ = '-';
+  for (std::size_t i = 0; i < kDigitCount; ++i) digits[i] = kDigits[(unique >> (4 * (kDigitCount - 1 - i))) & 15];
+  digits[kDigitCount] = '\0';
+  return true;
+}
+
+bool isBesideNameOf(const char* candidate, const char* fileName) {
+  std::size_t length = std::strlen(fileName);
+  return std::strncmp(candidate, fileName, length) == 0 &&
+         std::strncmp(candidate + length, kBesideMark, sizeof kBesideMark - 1) == 0;
+}
+
+}  // namespace brax::os

@@ -1,0 +1,51 @@
+// The platform's steps of replacing an output whole (replacement.cpp holds
+// the policy): holding the old list, creating the new one beside it under a
+// name nobody else can hold, giving it the old list's looks, and putting it
+// in place. replacement_posix.cpp and replacement_win32.cpp implement them.
+// Paths are in the platform's form (platformName).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "os/os_file.h"
+
+namespace brax::os {
+
+// Whether an output can be replaced by a new file or must be written in
+// place because a new file could not be what the old one is.
+enum class ReplaceWay : std::uint8_t { beside, inPlace };
+
+// Opens and holds the old list at `path` for writing, as openOnce would
+// (kSharingViolation while another program holds it). With no old list,
+// *old is kNoHandle. *way is inPlace (and nothing is held) when the old
+// file cannot be replaced by a new one without changing what it is: no
+// regular file, a symbolic link, several links, a mount point, or a
+// platform where the name cannot be had.
+std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way);
+
+// Creates the new list beside `path`, exclusively, under a name that did
+// not exist before (`newPath`, within `capacity`), and holds it: nothing
+// that existed before is ever opened. Leftovers of killed runs beside
+// `path` are removed first where they surely are such (ours, unheld, a
+// regular file with one link). *refused is set (and 0 returned) when the
+// folder takes no new file; the caller then writes in place.
+std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
+                           bool* refused);
+
+// Gives the new list what the old one carried: owner, group, permission
+// bits, extended attributes and access lists; with no old list (kNoHandle)
+// what a newly created file gets. False when that cannot be done: the
+// caller then drops the new list and writes in place.
+bool takeOverLooks(Handle old, Handle created);
+
+// Puts the new list in place of the old one in one step: its bytes reach
+// the disk, it takes the final name, and the folder's entry reaches the
+// disk. Both handles are released. On failure the new list is removed, the
+// old one stays as it was, and the error is returned.
+std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path);
+
+// Removes the new list and releases both handles (old may be kNoHandle).
+void removeBeside(Handle created, const char* newPath, Handle old);
+
+}  // namespace brax::os

@@ -1,0 +1,280 @@
+// Replacing an output on POSIX. The new list is created with O_EXCL and
+// O_NOFOLLOW under a name with a unique suffix, so it is always a file this
+// run made: a name planted beforehand (a link to another file, a FIFO,
+// another user's file) is never opened. While the folder is locked, killed
+// runs' leftovers are removed and the new file is created and locked, so a
+// run never removes another run's new list before that run holds it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "base/error_numbers.h"
+#include "platform/descriptor_posix.h"
+#include "platform/errno_codes_posix.h"
+#include "platform/file_hold_posix.h"
+#include "os/os_file_platform.h"
+#include "platform/path_resolution_posix.h"
+#include "os/replacement.h"
+#include "os/replacement_platform.h"
+
+namespace brax::os {
+namespace {
+
+constexpr int kMostNameTries = 16;
+
+int descriptorOf(Handle handle) { return static_cast<int>(handle); }
+
+void closeDescriptor(int descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+int openFolder(const char* folder) {
+  return openDescriptor(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
+}
+
+// A folder that takes no new file: the list is then written in place.
+bool folderRefusesNewFile(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == ELOOP;
+}
+
+// Brief waits for the folder's lock: another run holds it only while it
+// creates its new file.
+bool lockFolder(int folder) {
+  for (int pause : kBriefHoldPauses) {
+    if (uninterrupted([&] { return ::flock(folder, LOCK_EX | LOCK_NB); }) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    pauseMilliseconds(pause);
+  }
+  return false;
+}
+
+// A leftover is removed only when it is surely a killed run's own: ours, a
+// regular file with one link, and held by nobody (a live run holds its new
+// list from the moment it creates it, under the folder's lock we hold).
+void removeLeftover(int folder, const char* name) {
+  struct stat named {};
+  if (uninterrupted([&] { return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW); }) != 0) return;
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || named.st_uid != ::geteuid()) return;
+  int leftover = uninterrupted(
+      [&] { return ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+  if (leftover < 0) return;
+  struct stat opened {};
+  if (uninterrupted([&] { return ::fstat(leftover, &opened); }) == 0 && opened.st_dev == named.st_dev &&
+      opened.st_ino == named.st_ino && opened.st_nlink == 1 &&
+      uninterrupted([&] { return ::flock(leftover, LOCK_EX | LOCK_NB); }) == 0) {
+    uninterrupted([&] { return ::unlinkat(folder, name, 0); });
+  }
+  ::close(leftover);
+}
+
+void removeLeftovers(int folder, const char* fileName) {
+  int listingDescriptor = uninterrupted([&] { return ::dup(folder); });
+  if (listingDescriptor < 0) return;
+  DIR* listing = ::fdopendir(listingDescriptor);
+  if (listing == nullptr) {
+    ::close(listingDescriptor);
+    return;
+  }
+  while (const dirent* entry = nextEntry(listing)) {
+    if (isBesideNameOf(entry->d_name, fileName)) removeLeftover(folder, entry->d_name);
+  }
+  ::closedir(listing);
+}
+
+std::uint64_t uniqueNumber(int attempt) {
+  static std::uint64_t counter = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mixed = static_cast<std::uint64_t>(::getpid()) << 40 ^
+                        static_cast<std::uint64_t>(now.tv_sec) << 20 ^ static_cast<std::uint64_t>(now.tv_nsec);
+  return mixed * 0x9E3779B97F4A7C15ULL + ++counter + static_cast<std::uint64_t>(attempt);
+}
+
+// The process's file mode creation mask: a new list with no old one gets
+// the bits a plain create would give it.
+mode_t creationMask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Copies every extended attribute the old list carries (access lists
+// included). Attributes the system keeps for itself (security.*) may be
+// refused without harm; any other failure means the new list would not be
+// what the old one was.
+bool copyAttributes(int old, int created) {
+  static char names[64 * 1024];
+  static char value[64 * 1024];
+  ssize_t listed = uninterrupted([&] { return ::flistxattr(old, names, sizeof names); });
+  if (listed < 0) return errno == ENOTSUP;
+  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    const char* name = names + at;
+    bool systemKept = std::strncmp(name, "security.", 9) == 0;
+    ssize_t size = uninterrupted([&] { return ::fgetxattr(old, name, value, sizeof value); });
+    if (size < 0) {
+      if (errno == ENODATA || systemKept) continue;
+      return false;
+    }
+    if (uninterrupted([&] { return ::fsetxattr(created, name, value, static_cast<std::size_t>(size), 0); }) != 0 &&
+        !systemKept)
+      return false;
+  }
+  return true;
+}
+
+// Whether the file lies on another mount than its folder: a bind mount of
+// one file keeps the device number, only the mount id tells.
+bool mountedOver(const char* path, const char* folder) {
+  struct statx file {};
+  struct statx parent {};
+  if (uninterrupted([&] { return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file); }) != 0 ||
+      uninterrupted([&] { return ::statx(AT_FDCWD, folder, 0, STATX_MNT_ID, &parent); }) != 0) {
+    return false;
+  }
+  if ((file.stx_mask & STATX_MNT_ID) == 0 || (parent.stx_mask & STATX_MNT_ID) == 0) return false;
+  return file.stx_mnt_id != parent.stx_mnt_id;
+}
+
+}  // namespace
+
+std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
+  *old = kNoHandle;
+  *way = ReplaceWay::beside;
+  struct stat named {};
+  if (uninterrupted([&] { return ::lstat(path, &named); }) != 0) {
+    return errno == ENOENT ? 0 : codeForName(errno, path);  // ENOENT: no old list
+  }
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1) {
+    *way = ReplaceWay::inPlace;
+    return 0;
+  }
+  // A list mounted over (a bind mount) cannot be renamed over.
+  char folder[kPlatformNameCapacity];
+  const char* fileName = nullptr;
+  splitFolder(path, folder, sizeof folder, &fileName);
+  struct stat folderInfo {};
+  if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0) return codeForName(errno, path);
+  if (folderInfo.st_dev != named.st_dev || mountedOver(path, folder)) {
+    *way = ReplaceWay::inPlace;
+    return 0;
+  }
+
+  int held = openDescriptor(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (held < 0) return codeForName(errno, path);
+  struct stat opened {};
+  std::uint16_t code = 0;
+  if (uninterrupted([&] { return ::fstat(held, &opened); }) != 0) {
+    code = codeFromErrno(errno);
+  } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    code = kSharingViolation;  // swapped under us: look again
+  } else {
+    code = holdExclusively(held, true);
+  }
+  if (code != 0) {
+    ::close(held);
+    return code;
+  }
+  *old = held;
+  return 0;
+}
+
+std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
+                           bool* refused) {
+  *created = kNoHandle;
+  *refused = false;
+  char folderPath[kPlatformNameCapacity];
+  const char* fileName = nullptr;
+  splitFolder(path, folderPath, sizeof folderPath, &fileName);
+  int folder = openFolder(folderPath);
+  if (folder >= 0 && lockFolder(folder)) removeLeftovers(folder, fileName);
+
+  // Until the old list's looks are taken over, only we may open it.
+  std::uint16_t code = 0;
+  int descriptor = -1;
+  for (int attempt = 0; attempt < kMostNameTries && descriptor < 0; ++attempt) {
+    if (!besideName(path, uniqueNumber(attempt), newPath, capacity)) {
+      *refused = true;
+      break;
+    }
+    descriptor =
+        openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (descriptor >= 0 || errno == EEXIST) continue;
+    if (folderRefusesNewFile(errno)) {
+      *refused = true;
+    } else {
+      code = codeForName(errno, newPath);
+    }
+    break;
+  }
+  if (descriptor < 0 && code == 0 && !*refused) code = kAccessDenied;  // every name taken
+  if (descriptor >= 0) {
+    code = holdExclusively(descriptor, true);
+    if (code != 0) {
+      uninterrupted([&] { return ::unlink(newPath); });
+      ::close(descriptor);
+      descriptor = -1;
+      if (code == kSharingViolation) code = kAccessDenied;  // nobody else can hold a file just made
+    }
+  }
+  closeDescriptor(folder);  // releases the folder's lock
+  if (descriptor >= 0) *created = descriptor;
+  return code;
+}
+
+bool takeOverLooks(Handle old, Handle created) {
+  int target = descriptorOf(created);
+  if (old == kNoHandle) {
+    mode_t bits = 0666 & ~creationMask();
+    return uninterrupted([&] { return ::fchmod(target, bits); }) == 0;
+  }
+  int source = descriptorOf(old);
+  struct stat info {};
+  if (uninterrupted([&] { return ::fstat(source, &info); }) != 0) return false;
+  // Attributes while the file is still ours, then owner and group, then the
+  // bits (a change of owner clears set-id bits).
+  if (!copyAttributes(source, target)) return false;
+  if (uninterrupted([&] { return ::fchown(target, info.st_uid, info.st_gid); }) != 0) return false;
+  return uninterrupted([&] { return ::fchmod(target, info.st_mode & 07777); }) == 0;
+}
+
+std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
+  int descriptor = descriptorOf(created);
+  // On disk before it is named: after a crash the name holds the old list
+  // or the new one, whole.
+  std::uint16_t code = 0;
+  if (uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL) code = codeFromErrno(errno);
+  if (code == 0 && uninterrupted([&] { return ::rename(newPath, path); }) != 0) code = codeForName(errno, path);
+  if (code != 0) {
+    uninterrupted([&] { return ::unlink(newPath); });
+  } else {
+    // The new name on disk too, so a logged conversion survives a power
+    // loss.
+    char folderPath[kPlatformNameCapacity];
+    const char* fileName = nullptr;
+    splitFolder(path, folderPath, sizeof folderPath, &fileName);
+    int folder = openFolder(folderPath);
+    if (folder >= 0) {
+      uninterrupted([&] { return ::fsync(folder); });
+      ::close(folder);
+    }
+  }
+  ::close(descriptor);
+  releaseHandle(old);
+  return code;
+}
+
+void removeBeside(Handle created, const char* newPath, Handle old) {
+  uninterrupted([&] { return ::unlink(newPath); });
+  ::close(descriptorOf(created));
+  releaseHandle(old);
+}
+
+}  // namespace brax::os

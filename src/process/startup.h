@@ -1,0 +1,24 @@
+// The frame around the run: the entry, the one way out of the process, and
+// fatal errors with their report on standard output. The checks it
+// implements are declared in base/checks.h.
+#pragma once
+
+#include "base/portability.h"
+#include "files/text_file.h"
+
+namespace brax {
+
+// The report's streams, bound to standard output and standard error at
+// start-up. consoleOut is the console's, bound where the console is found
+// (console/console.h).
+extern TextFile reportOut;
+extern TextFile errorOut;
+
+// The program entry: fault handlers, floating-point setting, standard
+// streams, program path, console, then `body`, then haltRun(0). Without a
+// console: its message on standard error and status 1. Does not return.
+// brax runs the conversion in it; test programs run their own body, so
+// faults, the report and the exit status behave exactly as in brax.
+[[noreturn]] BRAX_NOINLINE void startUp(void (*body)());
+
+}  // namespace brax
