@@ -35,17 +35,20 @@ fi
 # drifts treats them alike. Prints per command the median elapsed seconds and
 # the largest peak resident size in KiB.
 measure() {
-  local i c start end peak
+  local i c seconds peak
   local -a times peaks
   for i in $(seq "$runs"); do
     for c in "${!commands[@]}"; do
       rm -f "$work/LIST.4D" "$work/before/LIST.4D" "$work/out.cat" "$work/out.awk" "$work/out.dd"
       sync  # no command waits for the dirty pages of the one before
-      # Elapsed time to the millisecond (time's own %e gives hundredths).
-      start=$(date +%s%N)
-      peak=$(cd "$work" && /usr/bin/time -f '%M' sh -c "${commands[$c]}" 2>&1 >/dev/null </dev/null | tail -n 1)
-      end=$(date +%s%N)
-      times[$c]+="$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') "
+      # Elapsed time to the millisecond from the shell (GNU time's own %e
+      # gives hundredths); GNU time gives the peak memory.
+      seconds=$(cd "$work" && {
+        TIMEFORMAT=%3R
+        time /usr/bin/time -f '%M' -o "$work/peak" sh -c "${commands[$c]}" >/dev/null 2>&1 </dev/null
+      } 2>&1)
+      peak=$(tail -n 1 "$work/peak")
+      times[$c]+="$seconds "
       [ "$peak" -gt "${peaks[$c]:-0}" ] && peaks[$c]=$peak
     done
   done
