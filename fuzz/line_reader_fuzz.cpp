@@ -1,16 +1,16 @@
 // The line reader over arbitrary bytes, against the framing written apart
 // in fuzz_support: readLine and atEnd must give the same lines whatever
-// the bytes and wherever the refills of the 256-byte buffer split them.
+// the bytes and wherever the refills of the buffer split them.
 //
 // The first byte chooses the loop (the configuration's: test, then read;
 // the lists': read, then test) and the source:
-//   0  a disk file, served from the 64 KiB read-ahead blocks;
+//   0  a disk file, read 64 KiB at a time into its large buffer;
 //   1  a disk file whose data starts just before the end of the first
-//      read-ahead block, after filler lines, so line ends, cut lines and
-//      0x1A meet the block boundary;
+//      64 KiB, after filler lines, so line ends, cut lines and 0x1A meet
+//      the buffer's boundary;
 //   2  a device whose refills take the sizes the input names (1..256), so
 //      CR and LF fall on every possible split;
-//   3  a FIFO: read exactly as asked, no read-ahead.
+//   3  a FIFO: read 256 bytes at a time, exactly as asked.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@ using fuzzsupport::expect;
 
 namespace {
 
-constexpr std::size_t kReadAheadBlock = 64 * 1024;
+constexpr std::size_t kLargeBuffer = 64 * 1024;
 
 // What the chunked device serves.
 struct Chunks {
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.device.open = chunkedOpen;
   } else {
     std::size_t prefix = 0;
-    if (source == 1) prefix = kReadAheadBlock - 600 + input.word() % 1200;
+    if (source == 1) prefix = kLargeBuffer - 600 + input.word() % 1200;
     bytes = filler(prefix);
     bytes += input.rest();
     if (source == 3) {
