@@ -48,15 +48,6 @@ void chunkedInput(TextFile& file) {
   file.end = static_cast<std::int32_t>(size);
 }
 
-void chunkedClose(TextFile& file) { file.handle = os::kNoHandle; }
-
-void chunkedOpen(TextFile& file) {
-  file.handle = os::kNoHandle;
-  file.device.transfer = chunkedInput;
-  file.device.flush = nullptr;
-  file.device.close = chunkedClose;
-}
-
 // Filler lines of 64 bytes, cut at `length`: the data that follows starts
 // mid-line unless the cut falls on a line end.
 std::string filler(std::size_t length) {
@@ -115,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chunks.data = bytes;
     chunks.at = 0;
     chunks.turn = 0;
-    bind(file, BoundedText("chunks"));
-    file.device.open = chunkedOpen;
+    bindDevice(file, BoundedText("chunks"), chunkedInput);
   } else {
     std::size_t prefix = 0;
     if (source == 1) prefix = kLargeBuffer - 600 + input.word() % 1200;

@@ -1,5 +1,5 @@
-// File times, the clock and the program path as POSIX gives them: zones
-// through TZ, times set with futimens, the path read from a symbolic link.
+// File times and the clock as POSIX gives them: zones through TZ, times set
+// with futimens.
 #include "clock/file_time_posix.h"
 
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 
 #include "dos_time_value.h"
 #include "clock/file_time.h"
-#include "process/program_path.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;
@@ -255,32 +254,6 @@ TEST(Clock, RealClockAgreesWithTheSystem) {
     return;
   }
   FAIL() << "the day changed on every attempt";
-}
-
-// --- program path ------------------------------------------------------------
-
-TEST(ProgramPath, IsTheFullPathOfTheRunningExecutable) {
-  captureProgramPath();
-  std::string path(programPath().view());
-  ASSERT_FALSE(path.empty());
-  EXPECT_EQ(path.front(), '/');
-  const std::string name = "/brax_tests";
-  ASSERT_GE(path.size(), name.size());
-  EXPECT_EQ(path.substr(path.size() - name.size()), name);
-}
-
-// --- splitPath ------------------------------------------------------------------
-
-TEST(SplitPath, PosixHasNoDriveLettersAndAFullPathFitsIn255Bytes) {
-  SplitPath parts = splitPath(BoundedText("/opt/x:y/brax"));
-  EXPECT_EQ(parts.directory.view(), "\\opt\\x:y\\");
-  EXPECT_EQ(parts.name.view(), "brax");
-  // The drive rule adds two bytes at most before the cut; the cut is the
-  // one of the directory text.
-  std::string colons(255, ':');
-  SplitPath cut = splitPathWith(BoundedText(colons), true);
-  EXPECT_EQ(cut.directory.view(), "::");
-  EXPECT_EQ(cut.name.view(), std::string(254, ':'));
 }
 
 }  // namespace

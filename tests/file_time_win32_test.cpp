@@ -1,5 +1,5 @@
-// File times, the clock and the program path on Windows, through the
-// system's own conversions.
+// File times and the clock on Windows, through the system's own
+// conversions.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,7 +7,6 @@
 
 #include "dos_time_value.h"
 #include "clock/file_time.h"
-#include "process/program_path.h"
 #include "files/text_file.h"
 #include "support/scratch_folder.h"
 
@@ -85,21 +84,6 @@ TEST(ClockWindows, AgreesWithTheSystemClock) {
   EXPECT_EQ(date.dayOfWeek, before.wDayOfWeek);
   EXPECT_LE(time.hundredths, 99);
   EXPECT_LE(time.hour, 23);
-}
-
-TEST(ProgramPathWindows, IsTheFullPathWithItsDrive) {
-  captureProgramPath();
-  char expected[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, expected, sizeof expected);
-  ASSERT_GT(length, 0u);
-  if (length <= 255) {
-    EXPECT_EQ(programPath().view(), std::string_view(expected, length));
-  }
-  SplitPath parts = splitPath(programPath());
-  ASSERT_GE(parts.directory.length(), 3);
-  EXPECT_EQ(parts.directory.at(2), ':');
-  EXPECT_EQ(parts.directory.at(parts.directory.length()), '\\');
-  EXPECT_EQ(parts.extension.view().size(), 4u);
 }
 
 }  // namespace

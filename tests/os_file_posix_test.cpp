@@ -54,7 +54,8 @@ class WorkingDirectory {
 
 }  // namespace
 
-TEST(OsFile, ErrorCodesOfFailedOpens) {
+// The rows both sides share are in os_file_test.cpp.
+TEST(OsFile, ErrorCodesOfFailedOpensOnPosix) {
   ScratchFolder dir;
   writeWholeFile(dir / "list.txt", "x");
   ::mkdir((dir / "Nodes").c_str(), 0755);
@@ -65,13 +66,7 @@ TEST(OsFile, ErrorCodesOfFailedOpens) {
     std::uint16_t code;
   };
   const Case cases[] = {
-      {"missing file", dir / "missing.txt", os::OpenMode::read, 2},
-      {"missing file to append to", dir / "missing.txt", os::OpenMode::appendWrite, 2},
-      {"missing file in a directory found case-blind", dir / "NODES/missing.txt", os::OpenMode::read, 2},
-      {"missing directory", dir / "nodir/list.txt", os::OpenMode::read, 3},
-      {"missing directory to create in", dir / "nodir/list.txt", os::OpenMode::createWrite, 3},
       {"a file used as directory", dir / "list.txt/x", os::OpenMode::read, 3},
-      {"directory read", dir.path(), os::OpenMode::read, 5},
       {"directory created", dir / "Nodes", os::OpenMode::createWrite, 5},
       {"directory appended to", dir / "Nodes", os::OpenMode::appendWrite, 5},
       {"name too long", dir / std::string(300, 'n'), os::OpenMode::read, 206},

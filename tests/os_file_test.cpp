@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/error_numbers.h"
 #include "os_file_reads.h"
 #include "support/scratch_folder.h"
 
@@ -13,6 +15,30 @@ using namespace brax;
 
 using testsupport::ScratchFolder;
 using testsupport::writeWholeFile;
+
+// The error numbers of failed opens that both sides give alike; each side's
+// own rows are in os_file_posix_test.cpp and os_file_win32_test.cpp.
+TEST(OsFile, ErrorCodesOfFailedOpens) {
+  ScratchFolder dir;
+  writeWholeFile(dir / "list.txt", "x");
+  std::filesystem::create_directory(dir / "Nodes");
+  struct Case {
+    const char* label;
+    std::string name;
+    os::OpenMode mode;
+    std::uint16_t code;
+  };
+  const Case cases[] = {
+      {"missing file", dir / "missing.txt", os::OpenMode::read, kFileNotFound},
+      {"missing file to append to", dir / "missing.txt", os::OpenMode::appendWrite, kFileNotFound},
+      {"missing file in a folder found case-blind", dir / "NODES/missing.txt", os::OpenMode::read, kFileNotFound},
+      {"missing folder", dir / "nofolder/list.txt", os::OpenMode::read, kPathNotFound},
+      {"missing folder to create in", dir / "nofolder/list.txt", os::OpenMode::createWrite, kPathNotFound},
+      {"folder read", dir.path(), os::OpenMode::read, kAccessDenied},
+      {"slashes as separators", dir / "list.txt", os::OpenMode::read, kNoError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(openOnly(c.name, c.mode), c.code) << c.label;
+}
 
 TEST(OsFile, ReadAndSeekServeExactBytesAndPositions) {
   ScratchFolder dir;

@@ -1,6 +1,6 @@
-// The file layer's Windows side: share mode 0, the stored error numbers,
-// both separators, the null device, directory listings, brief holders waited
-// out, and outputs replaced whole.
+// The file layer's Windows side: share mode 0, the null device, directory
+// listings, brief holders waited out, and outputs replaced whole. The error
+// numbers of failed opens both sides give alike are in os_file_test.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -22,26 +22,6 @@ namespace {
 using testsupport::readWholeFile;
 using testsupport::ScratchFolder;
 using testsupport::writeWholeFile;
-
-TEST(OsFileWindows, ErrorNumbersOfFailedOpens) {
-  ScratchFolder dir;
-  writeWholeFile(dir / "present.txt", "x");
-  struct Case {
-    const char* label;
-    std::string name;
-    os::OpenMode mode;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
-      {"missing file", dir / "missing.txt", os::OpenMode::read, kFileNotFound},
-      {"append to a missing file", dir / "missing.txt", os::OpenMode::appendWrite, kFileNotFound},
-      {"missing folder", dir / "nofolder/x.txt", os::OpenMode::read, kPathNotFound},
-      {"create in a missing folder", dir / "nofolder/x.txt", os::OpenMode::createWrite, kPathNotFound},
-      {"a folder", dir.path(), os::OpenMode::read, kAccessDenied},
-      {"slashes as separators", dir / "present.txt", os::OpenMode::read, 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(openOnly(c.name, c.mode), c.code) << c.label;
-}
 
 TEST(OsFileWindows, ShareModeZeroKeepsEveryOtherOpenOutAndNeverEmptiesAHeldFile) {
   ScratchFolder dir;

@@ -1,5 +1,6 @@
 // The program path on Linux: the path brax was started by, made absolute
-// without resolving links, and link targets read whole.
+// without resolving links, link targets read whole, and paths divided
+// without a drive rule.
 #include "process/program_path_posix.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <string>
 
+#include "process/program_path.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;
@@ -102,6 +104,28 @@ TEST(StartedProgramPath, NamesTheRunningTestProgram) {
   const std::string name = "/brax_tests";
   ASSERT_GE(path.length, name.size());
   EXPECT_EQ(path.view().substr(path.length - name.size()), name);
+}
+
+TEST(ProgramPath, IsTheFullPathOfTheRunningExecutable) {
+  captureProgramPath();
+  std::string path(programPath().view());
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  const std::string name = "/brax_tests";
+  ASSERT_GE(path.size(), name.size());
+  EXPECT_EQ(path.substr(path.size() - name.size()), name);
+}
+
+TEST(SplitPath, PosixHasNoDriveLettersAndAFullPathFitsIn255Bytes) {
+  SplitPath parts = splitPath(BoundedText("/opt/x:y/brax"));
+  EXPECT_EQ(parts.directory.view(), "\\opt\\x:y\\");
+  EXPECT_EQ(parts.name.view(), "brax");
+  // The drive rule adds two bytes at most before the cut; the cut is the
+  // one of the directory text.
+  std::string colons(255, ':');
+  SplitPath cut = splitPathWith(BoundedText(colons), true);
+  EXPECT_EQ(cut.directory.view(), "::");
+  EXPECT_EQ(cut.name.view(), std::string(254, ':'));
 }
 
 }  // namespace

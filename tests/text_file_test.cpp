@@ -578,7 +578,7 @@ TEST(TextFileOpening, NullDeviceTakesEverythingAndStaysOpen) {
   bind(file, "nul");
   openWrite(file);
   ASSERT_EQ(ioStatus(), 0);
-  EXPECT_NE(file.device.flush, nullptr) << "a character device is flushed at every line";
+  EXPECT_TRUE(file.flushEveryLine) << "a character device is flushed at every line";
   writeText(file, std::string(1000, 'x'));
   endLine(file);
   EXPECT_EQ(file.position, 0);

@@ -1,4 +1,5 @@
-// The pending I/O code, the file device, and opening and closing text files.
+// The pending I/O code, the steps of each kind of file, and opening and
+// closing text files.
 #include "files/text_file.h"
 
 #include <cstring>
@@ -75,10 +76,6 @@ void fileCloseStep(TextFile& file) {
   if (code != 0) setIoCode(code);
 }
 
-// Files on handles that were open before them (standard streams, console)
-// release nothing: close only marks them closed.
-void keepHandleCloseStep(TextFile&) {}
-
 void fileOpenStep(TextFile& file) {
   bool reading = file.mode == FileMode::reading;
   bool replacing = file.mode == FileMode::replacing;
@@ -108,20 +105,59 @@ void fileOpenStep(TextFile& file) {
     file.mode = FileMode::writing;
   }
 
-  file.device.close = fileCloseStep;
-  file.device.flush = nullptr;
+  file.flushEveryLine = false;
+  file.largeBlocks = false;
   if (reading) {
-    file.device.transfer = fileInputStep;
     if (file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk) takeLargeBuffer(file);
   } else {
-    file.device.transfer = writeBufferToHandle;
     // Character devices (terminal, null device) get every line at once;
     // disk files only when the buffer is full or at close.
-    if (!ioPending() && os::fileType(file.handle) == os::FileType::character)
-      file.device.flush = writeBufferToHandle;
+    file.flushEveryLine = !ioPending() && os::fileType(file.handle) == os::FileType::character;
     // Nobody sees a replaced output before it is whole: large blocks.
-    if (replacing && !ioPending() && os::isReplacement(file.handle) && takeLargeBuffer(file))
-      file.device.transfer = largeOutputStep;
+    file.largeBlocks = replacing && !ioPending() && os::isReplacement(file.handle) && takeLargeBuffer(file);
+  }
+}
+
+// A supplied device has no handle to open; every way of writing is writing.
+void suppliedOpenStep(TextFile& file) {
+  file.handle = os::kNoHandle;
+  if (file.mode != FileMode::reading) file.mode = FileMode::writing;
+}
+
+// Opening a file on an open handle opens it by its name like any other (an
+// empty name: a standard stream), so from then on it is a named file.
+void openStep(TextFile& file) {
+  switch (file.kind) {
+    case FileKind::openHandle:
+      file.kind = FileKind::named;
+      fileOpenStep(file);
+      return;
+    case FileKind::named:
+      fileOpenStep(file);
+      return;
+    case FileKind::supplied:
+      suppliedOpenStep(file);
+      return;
+  }
+}
+
+// `putInPlace` false drops a named file's handle without putting a
+// replacement in place. Files on handles opened before them release
+// nothing: close only marks them closed.
+void closeStep(TextFile& file, bool putInPlace) {
+  switch (file.kind) {
+    case FileKind::named:
+      if (putInPlace) {
+        fileCloseStep(file);
+      } else {
+        dropFileHandle(file);
+      }
+      return;
+    case FileKind::openHandle:
+      return;
+    case FileKind::supplied:
+      file.handle = os::kNoHandle;
+      return;
   }
 }
 
@@ -135,18 +171,16 @@ void openAs(TextFile& file, FileMode target) {
   file.mode = target;
   file.position = 0;
   file.end = 0;
-  (file.device.open != nullptr ? file.device.open : fileOpenStep)(file);
+  openStep(file);
   if (ioPending()) {
     // Also after a successful open behind a failed implicit close: the file
     // ends closed, so it must not keep the handle (and its lock).
-    if (file.handle != os::kNoHandle && !isStandardHandle(file.handle) && file.device.close != nullptr) {
-      file.device.close(file);
-    }
+    if (file.handle != os::kNoHandle && !isStandardHandle(file.handle)) closeStep(file, true);
     file.handle = os::kNoHandle;
     file.mode = FileMode::closed;
     return;
   }
-  if (file.mode == FileMode::writing && file.device.open == fileOpenStep) enlist(file);
+  if (file.mode == FileMode::writing && file.kind == FileKind::named) enlist(file);
 }
 
 }  // namespace
@@ -172,6 +206,34 @@ os::Handle standardHandleFor(os::StandardStream stream) {
 bool isStandardHandle(os::Handle handle) {
   return handle == files.standardHandles[0] || handle == files.standardHandles[1] ||
          handle == files.standardHandles[2];
+}
+
+void transferBuffer(TextFile& file) {
+  bool reading = file.mode == FileMode::reading;
+  switch (file.kind) {
+    case FileKind::named:
+      if (reading) {
+        fileInputStep(file);
+      } else if (file.largeBlocks) {
+        largeOutputStep(file);
+      } else {
+        writeBufferToHandle(file);
+      }
+      return;
+    case FileKind::openHandle:
+      if (reading) {
+        fileInputStep(file);
+        return;
+      }
+      break;
+    case FileKind::supplied:
+      break;
+  }
+  if (file.suppliedStep != nullptr) {
+    file.suppliedStep(file);
+  } else if (!reading) {
+    file.position = 0;  // no output step: the bytes are dropped
+  }
 }
 
 std::uint16_t releaseFileHandle(os::Handle& handle) {
@@ -201,7 +263,10 @@ void bind(TextFile& file, const BoundedText& name) {
   file.mode = FileMode::closed;
   file.position = 0;
   file.end = 0;
-  file.device = TextDevice{fileOpenStep, nullptr, nullptr, fileCloseStep};
+  file.kind = FileKind::named;
+  file.flushEveryLine = false;
+  file.largeBlocks = false;
+  file.suppliedStep = nullptr;
   file.name = name;
 }
 
@@ -221,16 +286,10 @@ void closeFile(TextFile& file, bool putInPlace) {
     setIoCode(kFileNotOpen);
     return;
   }
-  if (file.mode == FileMode::writing && file.device.transfer != nullptr) file.device.transfer(file);
+  if (file.mode == FileMode::writing) transferBuffer(file);
   // A file on a standard handle never closes it. The buffer's failure code,
   // if any, stays pending, and the file is closed all the same.
-  if (!isStandardHandle(file.handle)) {
-    if (!putInPlace && file.device.close == fileCloseStep) {
-      dropFileHandle(file);
-    } else if (file.device.close != nullptr) {
-      file.device.close(file);
-    }
-  }
+  if (!isStandardHandle(file.handle)) closeStep(file, putInPlace);
   file.mode = FileMode::closed;
   file.position = 0;
   file.end = 0;
@@ -249,13 +308,17 @@ void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*out
   file.handle = handle;
   bool reading = mode == FileMode::reading;
   file.mode = reading ? FileMode::reading : FileMode::writing;
-  file.device.close = keepHandleCloseStep;
-  if (reading) {
-    file.device.transfer = fileInputStep;
-  } else {
-    file.device.transfer = output;
-    file.device.flush = flushEveryLine ? output : nullptr;
+  file.kind = FileKind::openHandle;
+  if (!reading) {
+    file.suppliedStep = output;
+    file.flushEveryLine = flushEveryLine;
   }
+}
+
+void bindDevice(TextFile& file, const BoundedText& name, void (*step)(TextFile& file)) {
+  bind(file, name);
+  file.kind = FileKind::supplied;
+  file.suppliedStep = step;
 }
 
 void writeBufferToHandle(TextFile& file) {
@@ -269,7 +332,7 @@ void writeBufferToHandle(TextFile& file) {
 
 void writeOutOpenFiles() {
   for (TextFile* file = files.openFiles; file != nullptr; file = file->nextOpen) {
-    if (file->mode == FileMode::writing && file->device.transfer != nullptr) file->device.transfer(*file);
+    if (file->mode == FileMode::writing) transferBuffer(*file);
   }
   setIoCode(0);
 }

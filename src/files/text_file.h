@@ -20,15 +20,16 @@ enum class FileMode : std::uint8_t { unbound, closed, reading, writing, appendin
 
 struct TextFile;
 
-// The four steps behind a text file. `transfer` is the input step for
-// reading and the output step for writing; `flush` may be absent.
-struct TextDevice {
-  void (*open)(TextFile& file) = nullptr;
-  void (*transfer)(TextFile& file) = nullptr;
-  void (*flush)(TextFile& file) = nullptr;
-  void (*close)(TextFile& file) = nullptr;
+// What stands behind a text file; its steps are chosen by kind.
+enum class FileKind : std::uint8_t {
+  named,       // opened by name: a disk file, a device, a pipe, or a standard
+               // stream for an empty name
+  openHandle,  // bound to a handle opened before it (standard streams, the
+               // console): its output step comes from the binder, and close
+               // releases nothing
+  supplied,    // steps supplied from outside (tests, fuzzing): opening and
+               // closing touch no handle
 };
-
 struct TextFile {
   static constexpr std::int32_t kBufferSize = 256;
   static constexpr std::int32_t kLargeBufferSize = 64 * 1024;
@@ -53,7 +54,15 @@ struct TextFile {
   // them not yet started on its way to the disk.
   std::int64_t handedOver = 0;
   std::int64_t writebackFrom = 0;
-  TextDevice device;
+  FileKind kind = FileKind::named;
+  // Every line end hands the buffer to the output step: character devices,
+  // the console, the report streams.
+  bool flushEveryLine = false;
+  // A named output replaced whole goes to the OS in large blocks.
+  bool largeBlocks = false;
+  // The output step of a file on an open handle (the console's lives above
+  // the files), or the input or output step of a supplied device.
+  void (*suppliedStep)(TextFile& file) = nullptr;
   BoundedText name;
 
   // Links in the list of files open for writing by name.
@@ -115,11 +124,18 @@ void writeOut(TextFile& file);
 BoundedText realText(long double value, std::int32_t decimals);
 
 // Binds a file to a handle that is already open (standard streams, the
-// console): no open by name. Output files get `output` as output step and,
-// when `flushEveryLine`, as flush step too; `close` on them only marks them
-// closed.
+// console): no open by name. Output files get `output` as output step (it
+// may live above the files, as the console's does) and, when
+// `flushEveryLine`, hand the buffer to it at every line end; `close` on them
+// only marks them closed. Opening such a file opens it by its empty name, a
+// standard stream.
 void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
                     bool flushEveryLine);
+
+// Binds a file to a device supplied from outside (tests, fuzzing): `step`
+// is its input step when opened for reading, its output step when opened for
+// writing; opening and closing touch no handle.
+void bindDevice(TextFile& file, const BoundedText& name, void (*step)(TextFile& file));
 
 // The output step of a stream on an open handle: one write of the buffered
 // bytes; 101 when fewer are taken. Empties the buffer either way.

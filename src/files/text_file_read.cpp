@@ -9,6 +9,7 @@
 
 #include "base/error_numbers.h"
 #include "files/text_file.h"
+#include "files/text_file_device.h"
 
 namespace brax {
 
@@ -28,7 +29,7 @@ bool readable(TextFile& file) {
 // Makes sure a byte is in the buffer; false at the end of the data.
 bool fill(TextFile& file) {
   if (file.position < file.end) return true;
-  if (file.device.transfer != nullptr) file.device.transfer(file);
+  transferBuffer(file);
   return file.position < file.end;
 }
 

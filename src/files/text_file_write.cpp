@@ -4,6 +4,7 @@
 #include "base/error_numbers.h"
 #include "base/short_copy.h"
 #include "files/text_file.h"
+#include "files/text_file_device.h"
 
 namespace brax {
 
@@ -16,14 +17,6 @@ bool writable(TextFile& file) {
   return false;
 }
 
-void runOutputStep(TextFile& file) {
-  if (file.device.transfer != nullptr) {
-    file.device.transfer(file);
-  } else {
-    file.position = 0;
-  }
-}
-
 // Copies bytes into the buffer, handing a full buffer to the output step
 // before more is stored. Stops once the output step has failed.
 void store(TextFile& file, const char* bytes, std::int64_t count) {
@@ -34,7 +27,7 @@ void store(TextFile& file, const char* bytes, std::int64_t count) {
   }
   while (count > 0) {
     if (file.position >= file.capacity) {
-      runOutputStep(file);
+      transferBuffer(file);
       if (ioPending()) return;
     }
     std::int64_t room = file.capacity - file.position;
@@ -84,7 +77,7 @@ void writeChar(TextFile& file, char byte) {
     return;
   }
   if (file.position >= file.capacity - 1) {
-    runOutputStep(file);
+    transferBuffer(file);
     if (ioPending()) return;
   }
   file.buffer[file.position++] = static_cast<unsigned char>(byte);
@@ -114,17 +107,17 @@ void endLine(TextFile& file) {
     store(file, "\r\n", 2);
     if (ioPending()) return;
   }
-  if (file.device.flush != nullptr) file.device.flush(file);
+  if (file.flushEveryLine) transferBuffer(file);
 }
 
 void flush(TextFile& file) {
-  if (file.device.flush != nullptr) file.device.flush(file);
+  if (file.flushEveryLine) transferBuffer(file);
 }
 
 void writeOut(TextFile& file) {
   if (ioPending()) return;
   if (!writable(file)) return;
-  runOutputStep(file);
+  transferBuffer(file);
 }
 
 }  // namespace brax

@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "brax_folder.h"
-#include "e2e_support.h"
 #include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
@@ -24,12 +23,11 @@ namespace {
 using testsupport::ProcessResult;
 using testsupport::readWholeFile;
 using testsupport::runShell;
-using testsupport::shellQuote;
 using testsupport::writeWholeFile;
 
 using listfixture::convertedAlone;
-using listfixture::kConfig;
 using listfixture::kOldOutput;
+using listfixture::ListFolder;
 using listfixture::longList;
 using listfixture::writeOldOutput;
 
@@ -46,12 +44,19 @@ class Background {
   std::thread thread_;
 };
 
-TEST(ListSafety, AListOpenForWritingElsewhereIsNotReadAndConvertsOnceClosed) {
-  BraxFolder folder;
-  writeWholeFile(folder / "BRAX.CFG", kConfig);
+class ListSafety : public ListFolder {
+ protected:
+  // IN.LST holding `list`, and an OUT.LST an earlier run left.
+  void writeListAndOldOutput(const std::string& list) {
+    writeList(list);
+    writeOldOutput(folder / "OUT.LST");
+  }
+};
+
+TEST_F(ListSafety, AListOpenForWritingElsewhereIsNotReadAndConvertsOnceClosed) {
   std::string head;
   for (int i = 1; i <= 12; ++i) head += "," + std::to_string(i) + ",P,City,S,-Unpublished-,300,\r\n";
-  writeWholeFile(folder / "in.lst", head);
+  writeList(head);
   // A writer keeps the list open, as a mailer unpacking it would.
   Background writer(
       "exec 3>>in.lst; echo held > held; while [ ! -e done ]; do sleep 0.01; done; "
@@ -73,12 +78,9 @@ TEST(ListSafety, AListOpenForWritingElsewhereIsNotReadAndConvertsOnceClosed) {
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 202) << "every line, not the first 12";
 }
 
-TEST(ListSafety, AListThatChangesWhileItIsReadIsNotTakenAsConverted) {
-  BraxFolder folder;
-  writeWholeFile(folder / "BRAX.CFG", kConfig);
+TEST_F(ListSafety, AListThatChangesWhileItIsReadIsNotTakenAsConverted) {
   const std::string list = longList(8 * 1024 * 1024);
-  writeWholeFile(folder / "in.lst", list);
-  writeOldOutput(folder / "OUT.LST");
+  writeListAndOldOutput(list);
   // Another program touches the list all the time without opening it: only
   // the check at the end of the conversion can see it.
   ProcessResult run;
@@ -104,13 +106,11 @@ TEST(ListSafety, AListThatChangesWhileItIsReadIsNotTakenAsConverted) {
 // back afterwards: only its change time tells, and it is not taken as
 // converted. The output is a FIFO read by the test, so the rewrite happens
 // while brax is surely in the middle of the list.
-TEST(ListSafety, AListRewrittenWithItsSizeAndTimePutBackIsNoticed) {
-  BraxFolder folder;
-  writeWholeFile(folder / "BRAX.CFG", kConfig);
+TEST_F(ListSafety, AListRewrittenWithItsSizeAndTimePutBackIsNoticed) {
   const std::string list = longList(2 * 1024 * 1024);
   std::string rewritten = list;
   rewritten[list.size() / 2] = rewritten[list.size() / 2] == 'P' ? 'Q' : 'P';
-  writeWholeFile(folder / "in.lst", list);
+  writeList(list);
   writeWholeFile(folder / "rewritten", rewritten);
   ProcessResult run = runShell(
       "touch -r in.lst time-ref; mkfifo OUT.LST; ./brax > transcript & pid=$!; exec 3<OUT.LST; "
@@ -126,8 +126,7 @@ TEST(ListSafety, AListRewrittenWithItsSizeAndTimePutBackIsNoticed) {
 // Another program's record locks (fcntl, lockf) keep brax out as flock
 // locks do: a held input is not found, a held output is not creatable and
 // keeps its bytes.
-TEST(ListSafety, RecordLocksOfOtherProgramsAreRespected) {
-  BraxFolder folder;
+TEST_F(ListSafety, RecordLocksOfOtherProgramsAreRespected) {
   writeWholeFile(
       folder / "BRAX.CFG",
       "NODELIST3D_1 in1.lst\nNODELIST4D_1 out1.lst\nNODELIST3D_2 in2.lst\nNODELIST4D_2 out2.lst\n");
@@ -172,12 +171,9 @@ TEST(ListSafety, RecordLocksOfOtherProgramsAreRespected) {
 
 // A run killed at any point leaves the old list whole: a reader sees the old
 // list or the new one, never a part. The next run converts.
-TEST(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
-  BraxFolder folder;
-  writeWholeFile(folder / "BRAX.CFG", kConfig);
+TEST_F(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
   const std::string list = longList(16 * 1024 * 1024);
-  writeWholeFile(folder / "in.lst", list);
-  writeOldOutput(folder / "OUT.LST");
+  writeListAndOldOutput(list);
   const std::string converted = convertedAlone(list);
 
   std::atomic<bool> running{true};
@@ -233,8 +229,7 @@ TEST(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
 // The new list takes the old one's place with its permission bits; an output
 // that cannot be replaced so (several links, a symbolic link) is written in
 // place, and every name sees the new list.
-TEST(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
-  BraxFolder folder;
+TEST_F(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
   writeWholeFile(folder / "BRAX.CFG",
                  "NODELIST3D_1 in.lst\nNODELIST4D_1 bits.lst\nNODELIST3D_2 in.lst\nNODELIST4D_2 linked.lst\n"
                  "NODELIST3D_3 in.lst\nNODELIST4D_3 symlink.lst\n");
@@ -262,12 +257,9 @@ TEST(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
 
 // A file size limit makes the write fail: the report with 101, the log
 // kept, the old list whole.
-TEST(ListSafety, AFileSizeLimitEndsWithTheReport) {
-  BraxFolder folder;
-  writeWholeFile(folder / "BRAX.CFG", kConfig);
-  writeWholeFile(folder / "in.lst", longList(64 * 1024));
-  writeOldOutput(folder / "OUT.LST");
-  ProcessResult run = runShell("ulimit -f 16; exec ./brax", folder.path());
+TEST_F(ListSafety, AFileSizeLimitEndsWithTheReport) {
+  writeListAndOldOutput(longList(64 * 1024));
+  ProcessResult run = runWith("ulimit -f 16; exec");
   EXPECT_EQ(run.status, 101) << run.out;
   EXPECT_NE(run.out.find("Runtime error 101 at 0x"), std::string::npos) << run.out;
   EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput);
@@ -276,15 +268,10 @@ TEST(ListSafety, AFileSizeLimitEndsWithTheReport) {
 
 // On a file system that keeps no locks, files are used without them rather
 // than counted absent.
-TEST(ListSafety, AFileSystemWithoutLocksStillConverts) {
-  BraxFolder folder;
-  writeWholeFile(folder / "BRAX.CFG", kConfig);
+TEST_F(ListSafety, AFileSystemWithoutLocksStillConverts) {
   const std::string list = longList(4000);
-  writeWholeFile(folder / "in.lst", list);
-  ProcessResult run = runShell("LD_PRELOAD=" + shellQuote(e2e::toolPath("libbrax_fault_inject.so")) +
-                                   " BRAX_FAULTS=flock:ENOLCK:all,fcntl-lock:ENOLCK:all"
-                                   " ASAN_OPTIONS=verify_asan_link_order=0 ./brax",
-                               folder.path());
+  writeList(list);
+  ProcessResult run = runWith(injecting("flock:ENOLCK:all,fcntl-lock:ENOLCK:all"));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("  * Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
   EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == convertedAlone(list));
