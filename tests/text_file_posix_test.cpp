@@ -1,5 +1,6 @@
 // Text files on POSIX handles: pipes, the always-full device, descriptors
 // handed in as the standard handles, and a lock held by another process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -203,6 +204,40 @@ TEST(TextFileOpening, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
 
   setStandardHandles(0, 1, 2);
   for (int descriptor : {output[0], output[1], input[0], input[1]}) ::close(descriptor);
+}
+
+// Standard input redirected from a disk file reads through a large buffer
+// too; closing it keeps the handle but gives the buffer back, so files
+// closed on it, more than the pool has buffers, still leave one for a list.
+TEST(TextFileOpening, StandardInputFromADiskFileGivesItsLargeBufferBack) {
+  ScratchFolder dir;
+  writeWholeFile(dir / "typed", "typed\r\n");
+  writeWholeFile(dir / "list", "first\r\n");
+  const int input = ::open((dir / "typed").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  setStandardHandles(input, 1, 2);
+  TextFile standardInputs[6];  // each closed, none bound again
+  BoundedText line;
+  for (TextFile& standardInput : standardInputs) {
+    ASSERT_EQ(::lseek(input, 0, SEEK_SET), 0);
+    bind(standardInput, "");
+    openRead(standardInput);
+    EXPECT_EQ(standardInput.capacity, TextFile::kLargeBufferSize);
+    readLine(standardInput, line);
+    EXPECT_EQ(line.view(), "typed");
+    close(standardInput);
+    EXPECT_EQ(ioStatus(), 0);
+  }
+  EXPECT_EQ(::lseek(input, 0, SEEK_SET), 0) << "the standard handle stays open";
+  TextFile list;
+  bind(list, BoundedText((dir / "list").c_str()));
+  openRead(list);
+  EXPECT_EQ(list.capacity, TextFile::kLargeBufferSize) << "a buffer is left for the list";
+  readLine(list, line);
+  EXPECT_EQ(line.view(), "first");
+  close(list);
+  setStandardHandles(0, 1, 2);
+  ::close(input);
 }
 
 namespace {

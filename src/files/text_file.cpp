@@ -287,9 +287,14 @@ void closeFile(TextFile& file, bool putInPlace) {
     return;
   }
   if (file.mode == FileMode::writing) transferBuffer(file);
-  // A file on a standard handle never closes it. The buffer's failure code,
-  // if any, stays pending, and the file is closed all the same.
-  if (!isStandardHandle(file.handle)) closeStep(file, putInPlace);
+  // A file on a standard handle never closes it, but gives back a large
+  // buffer it read standard input with. The buffer's failure code, if any,
+  // stays pending, and the file is closed all the same.
+  if (!isStandardHandle(file.handle)) {
+    closeStep(file, putInPlace);
+  } else {
+    releaseLargeBuffer(file);
+  }
   file.mode = FileMode::closed;
   file.position = 0;
   file.end = 0;

@@ -50,9 +50,13 @@ TEST_F(Stop, AStopSignalEndsTheRunWhateverItWaitsOn) {
     }
     writeWholeFile(folder / "in.lst", longList(1024 * 1024));
     if (wait.config != nullptr) writeWholeFile(folder / "BRAX.CFG", wait.config);
+    // Where brax opens a log, the stop waits until it exists, so a slow
+    // start on a busy machine is not taken for a stop before the run.
+    const std::string started =
+        wait.logOpen ? "i=0; while [ ! -e BRAX.LOG ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; " : "";
     ProcessResult run = runShell(std::string(wait.setUp) +
                                      "\n./brax >/dev/null 2>&1 & pid=$!; (sleep 20; kill -KILL $pid) >/dev/null 2>&1 & "
-                                     "dog=$!; sleep 0.5; kill -TERM $pid; wait $pid; s=$?; kill $dog; "
+                                     "dog=$!; " + started + "sleep 0.5; kill -TERM $pid; wait $pid; s=$?; kill $dog; "
                                      "[ -f reader ] && kill $(cat reader); echo $s",
                                  folder.path());
     EXPECT_EQ(run.out, "143\n") << wait.what << run.err;
