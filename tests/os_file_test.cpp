@@ -16,8 +16,8 @@ using namespace brax;
 using testsupport::ScratchFolder;
 using testsupport::writeWholeFile;
 
-// The error numbers of failed opens that both sides give alike; each side's
-// own rows are in os_file_posix_test.cpp and os_file_win32_test.cpp.
+// The error numbers of failed opens that both sides give alike; the rows
+// only POSIX gives are in os_file_posix_test.cpp.
 TEST(OsFile, ErrorCodesOfFailedOpens) {
   ScratchFolder dir;
   writeWholeFile(dir / "list.txt", "x");
@@ -47,7 +47,7 @@ TEST(OsFile, ReadAndSeekServeExactBytesAndPositions) {
   for (char& byte : data) byte = static_cast<char>(random());
   writeWholeFile(dir / "data.bin", data);
 
-  // More files than read-ahead blocks, read interleaved.
+  // Several files read interleaved, each its own bytes.
   std::vector<os::Handle> handles(6, os::kNoHandle);
   for (std::size_t i = 0; i < handles.size(); ++i) {
     std::string name = dir / ("copy" + std::to_string(i));
