@@ -39,8 +39,10 @@ bool takeLargeBuffer(TextFile& file) {
   return false;
 }
 
+bool holdsLargeBuffer(const TextFile& file) { return file.buffer != file.ownBuffer; }
+
 void releaseLargeBuffer(TextFile& file) {
-  if (file.buffer == file.ownBuffer) return;
+  if (!holdsLargeBuffer(file)) return;
   for (int i = 0; i < kBufferCount; ++i) {
     if (file.buffer == pool.bytes[i]) pool.taken[i] = false;
   }

@@ -17,6 +17,9 @@ struct TextFile;
 // 256 bytes.
 bool takeLargeBuffer(TextFile& file);
 
+// Whether the file holds a large buffer.
+bool holdsLargeBuffer(const TextFile& file);
+
 // Gives the file its own 256 bytes back; bytes the large buffer still holds
 // are dropped. Nothing when the file has no large buffer.
 void releaseLargeBuffer(TextFile& file);

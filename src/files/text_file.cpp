@@ -106,7 +106,6 @@ void fileOpenStep(TextFile& file) {
   }
 
   file.flushEveryLine = false;
-  file.largeBlocks = false;
   if (reading) {
     if (file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk) takeLargeBuffer(file);
   } else {
@@ -114,7 +113,7 @@ void fileOpenStep(TextFile& file) {
     // disk files only when the buffer is full or at close.
     file.flushEveryLine = !ioPending() && os::fileType(file.handle) == os::FileType::character;
     // Nobody sees a replaced output before it is whole: large blocks.
-    file.largeBlocks = replacing && !ioPending() && os::isReplacement(file.handle) && takeLargeBuffer(file);
+    if (replacing && !ioPending() && os::isReplacement(file.handle)) takeLargeBuffer(file);
   }
 }
 
@@ -214,7 +213,7 @@ void transferBuffer(TextFile& file) {
     case FileKind::named:
       if (reading) {
         fileInputStep(file);
-      } else if (file.largeBlocks) {
+      } else if (holdsLargeBuffer(file)) {  // only an output replaced whole
         largeOutputStep(file);
       } else {
         writeBufferToHandle(file);
@@ -265,7 +264,6 @@ void bind(TextFile& file, const BoundedText& name) {
   file.end = 0;
   file.kind = FileKind::named;
   file.flushEveryLine = false;
-  file.largeBlocks = false;
   file.suppliedStep = nullptr;
   file.name = name;
 }

@@ -58,8 +58,6 @@ struct TextFile {
   // Every line end hands the buffer to the output step: character devices,
   // the console, the report streams.
   bool flushEveryLine = false;
-  // A named output replaced whole goes to the OS in large blocks.
-  bool largeBlocks = false;
   // The output step of a file on an open handle (the console's lives above
   // the files), or the input or output step of a supplied device.
   void (*suppliedStep)(TextFile& file) = nullptr;

@@ -82,8 +82,8 @@ const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count)
 #endif
 
 // Phase 1: copies the runs of bytes before the line end into the line; the
-// line end itself stays in the buffer.
-void readIntoLine(TextFile& file, BoundedText& line) {
+// line end itself stays in the buffer. True when it stopped at a line end.
+bool readIntoLine(TextFile& file, BoundedText& line) {
   while (fill(file)) {
     std::int32_t room = BoundedText::kCapacity - line.length();
     std::int32_t available = file.end - file.position;
@@ -93,8 +93,10 @@ void readIntoLine(TextFile& file, BoundedText& line) {
     std::int32_t run = lineEnd != nullptr ? static_cast<std::int32_t>(lineEnd - start) : span;
     line.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(run));
     file.position += run;
-    if (lineEnd != nullptr || line.length() >= BoundedText::kCapacity) return;
+    if (lineEnd != nullptr) return true;
+    if (line.length() >= BoundedText::kCapacity) return false;
   }
+  return false;
 }
 
 // Phase 2: consumes the rest of a cut line and its line end: LF, CR, or
@@ -121,25 +123,6 @@ void skipLineEnd(TextFile& file) {
   }
 }
 
-// Mostly the whole line and its line end lie in the buffer: one search
-// and one copy. False, with nothing taken, when they do not.
-bool readWholeLine(TextFile& file, BoundedText& line) {
-  std::int32_t available = file.end - file.position;
-  constexpr std::int32_t kLongest = BoundedText::kCapacity;
-  const unsigned char* start = file.buffer + file.position;
-  const unsigned char* lineEnd = findLineEnd(start, available <= kLongest ? available : kLongest + 1);
-  if (lineEnd == nullptr) return false;
-  std::int32_t run = static_cast<std::int32_t>(lineEnd - start);
-  std::int32_t next = run + 1;
-  if (*lineEnd == kCarriageReturn) {
-    if (next >= available) return false;  // a LF may follow in the next load
-    if (start[next] == kLineFeed) ++next;
-  }
-  line.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(run));
-  file.position += next;
-  return true;
-}
-
 }  // namespace
 
 void readLine(TextFile& file, BoundedText& line) {
@@ -152,15 +135,16 @@ void readLine(TextFile& file, BoundedText& line, bool& cut) {
   line.clear();
   if (ioPending()) return;
   if (!readable(file)) return;
-  if (readWholeLine(file, line)) return;
-  readIntoLine(file, line);
-  if (ioPending()) return;
-  if (!readable(file)) return;
-  // Phase 1 stops at the line end, at the end of the data, or with the
-  // line full; only in the last case can a byte of the line still follow.
-  if (!fill(file)) return;
-  unsigned char next = file.buffer[file.position];
-  cut = next != kCarriageReturn && next != kLineFeed;
+  // Mostly phase 1 stops at the line end, which phase 2 takes at once.
+  if (!readIntoLine(file, line)) {
+    if (ioPending()) return;
+    if (!readable(file)) return;
+    // Stopped at the end of the data, or with the line full: only then can
+    // a byte of the line still follow.
+    if (!fill(file)) return;
+    unsigned char next = file.buffer[file.position];
+    cut = next != kCarriageReturn && next != kLineFeed;
+  }
   skipLineEnd(file);
 }
 

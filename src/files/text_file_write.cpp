@@ -1,5 +1,4 @@
 // Writing items into the buffer: texts, bytes, numbers, line ends.
-#include <cstring>
 
 #include "base/error_numbers.h"
 #include "base/short_copy.h"
@@ -20,11 +19,6 @@ bool writable(TextFile& file) {
 // Copies bytes into the buffer, handing a full buffer to the output step
 // before more is stored. Stops once the output step has failed.
 void store(TextFile& file, const char* bytes, std::int64_t count) {
-  if (count <= file.capacity - file.position) {  // mostly: it fits
-    copyShort(file.buffer + file.position, bytes, static_cast<std::size_t>(count));
-    file.position += static_cast<std::int32_t>(count);
-    return;
-  }
   while (count > 0) {
     if (file.position >= file.capacity) {
       transferBuffer(file);
@@ -32,7 +26,7 @@ void store(TextFile& file, const char* bytes, std::int64_t count) {
     }
     std::int64_t room = file.capacity - file.position;
     std::int64_t taken = count < room ? count : room;
-    std::memcpy(file.buffer + file.position, bytes, static_cast<std::size_t>(taken));
+    copyShort(file.buffer + file.position, bytes, static_cast<std::size_t>(taken));
     file.position += static_cast<std::int32_t>(taken);
     bytes += taken;
     count -= taken;
@@ -100,13 +94,8 @@ void writeInt(TextFile& file, std::int32_t value) {
 void endLine(TextFile& file) {
   if (ioPending()) return;
   if (!writable(file)) return;
-  if (file.capacity - file.position >= 2) {
-    file.buffer[file.position++] = '\r';
-    file.buffer[file.position++] = '\n';
-  } else {
-    store(file, "\r\n", 2);
-    if (ioPending()) return;
-  }
+  store(file, "\r\n", 2);
+  if (ioPending()) return;
   if (file.flushEveryLine) transferBuffer(file);
 }
 

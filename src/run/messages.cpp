@@ -1,5 +1,7 @@
 #include "run/messages.h"
 
+#include <cstdint>
+
 #include "base/checks.h"
 #include "base/error_numbers.h"
 #include "convert/text_helpers.h"
@@ -119,7 +121,6 @@ namespace {
 // so most lines need not even compute it.
 struct LastProgress {
   BoundedText figure;
-  ProgressStep step;
   int column = 0;
   int row = 0;
   bool inPlace = false;
@@ -129,22 +130,29 @@ struct LastProgress {
   int waitingColumn = 0;
   int waitingRow = 0;
   std::int32_t length = 0;
-  // Byte counts strictly between these have the step last written and are
-  // no rounding point: the line needs no look at all (not even a division).
-  std::int64_t quietAbove = 0;
+  // The byte counts that share the step last written and are no rounding
+  // point (from inclusive, below exclusive): the line needs no look at all
+  // for them, not even a division.
+  std::int64_t quietFrom = 0;
   std::int64_t quietBelow = 0;
 } lastProgress;
 
-// Keeps the step last written and the byte counts that share it.
+// Keeps the byte counts that share the step last written.
 void rememberStep(ProgressStep step, std::int32_t inputSize) {
-  lastProgress.step = step;
-  lastProgress.quietAbove = 0;
+  lastProgress.quietFrom = 0;
   lastProgress.quietBelow = 0;
-  if (inputSize <= 0 || step.onPoint) return;
-  // The first byte count of step s is ceil(s * size / 2000); only it can be
-  // a rounding point.
+  if (inputSize <= 0) {  // every count is step 0, and none a rounding point
+    lastProgress.quietFrom = INT64_MIN;
+    lastProgress.quietBelow = INT64_MAX;
+    return;
+  }
+  if (step.onPoint) return;
+  // Step s begins at ceil(s * size / 2000); only that first count of a
+  // step can be a rounding point.
   auto firstOf = [inputSize](std::int64_t s) { return (s * inputSize + 1999) / 2000; };
-  lastProgress.quietAbove = firstOf(step.step);
+  std::int64_t first = firstOf(step.step);
+  bool firstOnPoint = progressStep(static_cast<std::int32_t>(first), inputSize).onPoint;
+  lastProgress.quietFrom = firstOnPoint ? first + 1 : first;
   lastProgress.quietBelow = firstOf(step.step + 1);
 }
 
@@ -159,9 +167,8 @@ void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRea
   int column = cursorColumn();
   int row = cursorRow();
   bool inPlace = lastProgress.inPlace && column == lastProgress.column && row == lastProgress.row;
-  if (inPlace && bytesRead > lastProgress.quietAbove && bytesRead < lastProgress.quietBelow) return;
+  if (inPlace && bytesRead >= lastProgress.quietFrom && bytesRead < lastProgress.quietBelow) return;
   ProgressStep step = progressStep(bytesRead, inputSize);
-  if (inPlace && step.step == lastProgress.step.step && !step.onPoint && !lastProgress.step.onPoint) return;
   BoundedText figure = realText(progressPercent(bytesRead, inputSize), 1);
   if (inPlace && figure == lastProgress.figure) {
     rememberStep(step, inputSize);
