@@ -59,19 +59,12 @@ TEST(OsFile, ErrorCodesOfFailedOpensOnPosix) {
   ScratchFolder dir;
   writeWholeFile(dir / "list.txt", "x");
   ::mkdir((dir / "Nodes").c_str(), 0755);
-  struct Case {
-    const char* label;
-    std::string name;
-    os::OpenMode mode;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
+  expectOpenCodes({
       {"a file used as directory", dir / "list.txt/x", os::OpenMode::read, 3},
       {"directory created", dir / "Nodes", os::OpenMode::createWrite, 5},
       {"directory appended to", dir / "Nodes", os::OpenMode::appendWrite, 5},
       {"name too long", dir / std::string(300, 'n'), os::OpenMode::read, 206},
-  };
-  for (const Case& c : cases) EXPECT_EQ(openOnly(c.name, c.mode), c.code) << c.label;
+  });
 
   os::Handle full = os::kNoHandle;
   ASSERT_EQ(os::openFile("/dev/full", os::OpenMode::createWrite, &full), 0) << "devices take no truncation";

@@ -28,3 +28,15 @@ inline std::uint16_t openOnly(const std::string& name, brax::os::OpenMode mode) 
   if (code == 0) brax::os::closeFile(handle);
   return code;
 }
+
+// A row of a failed-open table: opening `name` in `mode` gives `code`.
+struct OpenCase {
+  const char* label;
+  std::string name;
+  brax::os::OpenMode mode;
+  std::uint16_t code;
+};
+
+inline void expectOpenCodes(const std::vector<OpenCase>& cases) {
+  for (const OpenCase& c : cases) EXPECT_EQ(openOnly(c.name, c.mode), c.code) << c.label;
+}

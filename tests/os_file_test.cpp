@@ -22,13 +22,7 @@ TEST(OsFile, ErrorCodesOfFailedOpens) {
   ScratchFolder dir;
   writeWholeFile(dir / "list.txt", "x");
   std::filesystem::create_directory(dir / "Nodes");
-  struct Case {
-    const char* label;
-    std::string name;
-    os::OpenMode mode;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
+  expectOpenCodes({
       {"missing file", dir / "missing.txt", os::OpenMode::read, kFileNotFound},
       {"missing file to append to", dir / "missing.txt", os::OpenMode::appendWrite, kFileNotFound},
       {"missing file in a folder found case-blind", dir / "NODES/missing.txt", os::OpenMode::read, kFileNotFound},
@@ -36,8 +30,7 @@ TEST(OsFile, ErrorCodesOfFailedOpens) {
       {"missing folder to create in", dir / "nofolder/list.txt", os::OpenMode::createWrite, kPathNotFound},
       {"folder read", dir.path(), os::OpenMode::read, kAccessDenied},
       {"slashes as separators", dir / "list.txt", os::OpenMode::read, kNoError},
-  };
-  for (const Case& c : cases) EXPECT_EQ(openOnly(c.name, c.mode), c.code) << c.label;
+  });
 }
 
 TEST(OsFile, ReadAndSeekServeExactBytesAndPositions) {
