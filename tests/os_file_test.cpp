@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error_numbers.h"
+#include "os/replacement.h"
 #include "os_file_reads.h"
 #include "support/scratch_folder.h"
 
@@ -81,4 +82,48 @@ TEST(OsFile, ReadAndSeekServeExactBytesAndPositions) {
   EXPECT_EQ(position, 70105);
   EXPECT_EQ(readRest(handle, 100000), data.substr(70105)) << "large reads bypass the block";
   os::closeFile(handle);
+}
+
+// Only the exact names a run gives its new list count as its leftovers;
+// every look-alike is somebody else's file.
+TEST(OsFile, LeftoversAreExactlyTheNamesOfANewListBeside) {
+  struct Case {
+    const char* label;
+    const char* candidate;
+    bool leftover;
+  };
+  const Case cases[] = {
+      {"long form", "OUT.LST.brax-new-00000000deadbeef", true},
+      {"short form", ".brax-new-0123456789abcdef", true},
+      {"a newsletter", "OUT.LST.brax-newsletter.txt", false},
+      {"kept by hand", "OUT.LST.brax-new.keep", false},
+      {"notes", "OUT.LST.brax-new-notes", false},
+      {"the bare mark", "OUT.LST.brax-new", false},
+      {"the mark and a dash", "OUT.LST.brax-new-", false},
+      {"15 digits", "OUT.LST.brax-new-00000000deadbee", false},
+      {"17 digits", "OUT.LST.brax-new-00000000deadbeef0", false},
+      {"digits and more", "OUT.LST.brax-new-00000000deadbeef.txt", false},
+      {"upper-case digits", "OUT.LST.brax-new-00000000DEADBEEF", false},
+      {"another list's", "OTHER.LST.brax-new-00000000deadbeef", false},
+      {"short form with more", ".brax-new-0123456789abcdef~", false},
+      {"the list itself", "OUT.LST", false},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(os::isBesideNameOf(row.candidate, "OUT.LST"), row.leftover) << row.label;
+  }
+}
+
+// Both forms of the name beside are leftovers of the list they were made
+// for; the short form keeps only the folder.
+TEST(OsFile, NamesBesideAListAreRecognisedAsItsOwn) {
+  char name[512];
+  const char path[] = "lists/OUT.LST";
+  ASSERT_TRUE(os::besideName(path, sizeof path - 1, 0xdeadbeefULL, name, sizeof name));
+  EXPECT_STREQ(name, "lists/OUT.LST.brax-new-00000000deadbeef");
+  EXPECT_TRUE(os::isBesideNameOf(name + 6, "OUT.LST"));
+  ASSERT_TRUE(os::besideName(path, 6, 0x0123456789abcdefULL, name, sizeof name));
+  EXPECT_STREQ(name, "lists/.brax-new-0123456789abcdef");
+  EXPECT_TRUE(os::isBesideNameOf(name + 6, "OUT.LST"));
+  EXPECT_FALSE(os::besideName(path, sizeof path - 1, 1, name, sizeof path - 1 + os::kBesideSuffixLength))
+      << "no room for the terminating byte";
 }

@@ -180,11 +180,14 @@ TEST(OsFileWindows, NamesBesideTheListAreNeverOpenedAndOnlyKilledRunsLeftoversGo
   ScratchFolder dir;
   const std::string path = dir / "out.txt";
   writeWholeFile(path, "the old list\r\n");
-  // A killed run's leftovers (the fixed name of older versions included),
-  // another live run's new list (held), and a folder that only looks like
-  // one.
-  writeWholeFile(dir / "out.txt.brax-new", "killed");
+  // A killed run's leftovers in both forms (names are case-blind here),
+  // files that only look like them, another live run's new list (held),
+  // and a folder named like one.
   writeWholeFile(dir / "OUT.TXT.brax-new-00000000000000aa", "killed");
+  writeWholeFile(dir / ".brax-new-00000000000000ab", "killed");
+  writeWholeFile(dir / "out.txt.brax-new", "an older version's or somebody's");
+  writeWholeFile(dir / "out.txt.brax-newsletter.txt", "somebody's");
+  writeWholeFile(dir / "out.txt.brax-new-00000000000000aa.keep", "somebody's");
   writeWholeFile(dir / "out.txt.brax-new-00000000000000bb", "a live run's list");
   ASSERT_TRUE(CreateDirectoryA((dir / "out.txt.brax-new-00000000000000cc").c_str(), nullptr));
   HANDLE live = holdElsewhere(dir / "out.txt.brax-new-00000000000000bb");
@@ -192,8 +195,10 @@ TEST(OsFileWindows, NamesBesideTheListAreNeverOpenedAndOnlyKilledRunsLeftoversGo
   CloseHandle(live);
   EXPECT_EQ(readWholeFile(path), "new\r\n");
   EXPECT_EQ(readWholeFile(dir / "out.txt.brax-new-00000000000000bb"), "a live run's list");
-  EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"out.txt", "out.txt.brax-new-00000000000000bb",
-                                                               "out.txt.brax-new-00000000000000cc"}));
+  EXPECT_EQ(folderNames(dir.path()),
+            (std::vector<std::string>{"out.txt", "out.txt.brax-new", "out.txt.brax-new-00000000000000aa.keep",
+                                      "out.txt.brax-new-00000000000000bb", "out.txt.brax-new-00000000000000cc",
+                                      "out.txt.brax-newsletter.txt"}));
 }
 
 TEST(OsFileWindows, WhatANewFileCannotBeIsWrittenInPlace) {

@@ -9,7 +9,22 @@
 namespace brax::os {
 namespace {
 
-constexpr char kBesideMark[] = ".brax-new";
+constexpr char kBesideMark[] = ".brax-new-";
+constexpr std::size_t kMarkLength = sizeof kBesideMark - 1;
+constexpr std::size_t kDigitCount = 16;
+static_assert(kMarkLength + kDigitCount == kBesideSuffixLength);
+
+bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// ".brax-new-" and 16 digits, and nothing after them.
+bool isMarkAndDigits(const char* text) {
+  if (std::strncmp(text, kBesideMark, kMarkLength) != 0) return false;
+  const char* digits = text + kMarkLength;
+  for (std::size_t i = 0; i < kDigitCount; ++i) {
+    if (!isLowerHexDigit(digits[i])) return false;
+  }
+  return digits[kDigitCount] == '\0';
+}
 
 void clear(Replacement& slot) {
   slot.created = kNoHandle;
@@ -83,16 +98,12 @@ void dropAllReplacements() {
   }
 }
 
-bool besideName(const char* path, std::uint64_t unique, char* out, std::size_t capacity) {
+bool besideName(const char* path, std::size_t kept, std::uint64_t unique, char* out, std::size_t capacity) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::size_t length = std::strlen(path);
-  constexpr std::size_t kMarkLength = sizeof kBesideMark - 1;
-  constexpr std::size_t kDigitCount = 16;
-  if (length + kMarkLength + 1 + kDigitCount + 1 > capacity) return false;
-  std::memcpy(out, path, length);
-  std::memcpy(out + length, kBesideMark, kMarkLength);
-  char* digits = out + length + kMarkLength;
-  *digits++ = '-';
+  if (kept + kBesideSuffixLength + 1 > capacity) return false;
+  std::memcpy(out, path, kept);
+  std::memcpy(out + kept, kBesideMark, kMarkLength);
+  char* digits = out + kept + kMarkLength;
   for (std::size_t i = 0; i < kDigitCount; ++i) digits[i] = kDigits[(unique >> (4 * (kDigitCount - 1 - i))) & 15];
   digits[kDigitCount] = '\0';
   return true;
@@ -100,8 +111,8 @@ bool besideName(const char* path, std::uint64_t unique, char* out, std::size_t c
 
 bool isBesideNameOf(const char* candidate, const char* fileName) {
   std::size_t length = std::strlen(fileName);
-  return std::strncmp(candidate, fileName, length) == 0 &&
-         std::strncmp(candidate + length, kBesideMark, sizeof kBesideMark - 1) == 0;
+  return isMarkAndDigits(candidate) ||
+         (std::strncmp(candidate, fileName, length) == 0 && isMarkAndDigits(candidate + length));
 }
 
 }  // namespace brax::os

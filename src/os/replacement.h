@@ -32,13 +32,22 @@ void dropReplacement(Handle handle);
 // Every replacement not yet put in place is removed: the run ends early.
 void dropAllReplacements();
 
-// The name of a new list beside `path`: the file's name, ".brax-new-" and
-// `unique` in hexadecimal digits. False when it does not fit `capacity`.
-// Leftovers are recognised by the part before the digits (isBesideNameOf).
-bool besideName(const char* path, std::uint64_t unique, char* out, std::size_t capacity);
+// The name of a new list beside a list at `path`, in the same folder. The
+// long form keeps the list's own name: "NAME.brax-new-" and `unique` in 16
+// lower-case hexadecimal digits; the short form, for a name that leaves no
+// room for that, is ".brax-new-" and the digits alone. `kept` is how much of
+// `path` comes first: all of it for the long form, the folder part up to
+// its last separator for the short form. False when it does not fit
+// `capacity`.
+bool besideName(const char* path, std::size_t kept, std::uint64_t unique, char* out, std::size_t capacity);
 
-// Whether `candidate` names a new list beside a file named `fileName`,
-// whatever follows ".brax-new" (the fixed name older versions used too).
+// Bytes the long form adds to the list's own name.
+constexpr std::size_t kBesideSuffixLength = 26;
+
+// Whether `candidate` is exactly a name besideName gives for a file named
+// `fileName`, in either form: anything else that merely looks alike
+// ("NAME.brax-newsletter", "NAME.brax-new.keep", fewer or more digits) is
+// somebody else's file.
 bool isBesideNameOf(const char* candidate, const char* fileName);
 
 }  // namespace brax::os

@@ -89,6 +89,12 @@ void removeLeftovers(int folder, const char* fileName) {
   ::closedir(listing);
 }
 
+// The longest name the folder's file system takes for one entry.
+std::size_t longestFileName(int folder) {
+  long longest = folder >= 0 ? ::fpathconf(folder, _PC_NAME_MAX) : -1;
+  return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
 std::uint64_t uniqueNumber(int attempt) {
   static std::uint64_t counter = 0;
   timespec now{};
@@ -196,17 +202,26 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   int folder = openFolder(folderPath);
   if (folder >= 0 && lockFolder(folder)) removeLeftovers(folder, fileName);
 
-  // Until the old list's looks are taken over, only we may open it.
+  // Until the old list's looks are taken over, only we may open it. The
+  // long form of the name beside keeps the list's name; one the folder's
+  // file system would find too long takes the short form.
+  std::size_t pathLength = std::strlen(path);
+  bool shortForm = std::strlen(fileName) + kBesideSuffixLength > longestFileName(folder);
   std::uint16_t code = 0;
   int descriptor = -1;
   for (int attempt = 0; attempt < kMostNameTries && descriptor < 0; ++attempt) {
-    if (!besideName(path, uniqueNumber(attempt), newPath, capacity)) {
+    std::size_t kept = shortForm ? static_cast<std::size_t>(fileName - path) : pathLength;
+    if (!besideName(path, kept, uniqueNumber(attempt), newPath, capacity)) {
       *refused = true;
       break;
     }
     descriptor =
         openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (descriptor >= 0 || errno == EEXIST) continue;
+    if (errno == ENAMETOOLONG && !shortForm) {
+      shortForm = true;
+      continue;
+    }
     if (folderRefusesNewFile(errno)) {
       *refused = true;
     } else {

@@ -167,7 +167,11 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   // Not inherited: a child process holding the new list would keep it from
   // being put in place.
   for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
-    if (!besideName(path, uniqueNumber(attempt), newPath, capacity) || std::strlen(newPath) > MAX_PATH) {
+    // The long form keeps the list's name; where it would pass the longest
+    // path the A calls take, the short form.
+    std::size_t pathLength = std::strlen(path);
+    std::size_t kept = pathLength + kBesideSuffixLength < MAX_PATH ? pathLength : folderLength(path);
+    if (!besideName(path, kept, uniqueNumber(attempt), newPath, capacity) || std::strlen(newPath) >= MAX_PATH) {
       *refused = true;
       return 0;
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "e2e_support.h"
@@ -94,18 +95,48 @@ TEST_F(Replacement, NamesPlantedBesideTheListAreNeverWrittenThrough) {
   }
 }
 
-// A killed run's new list (ours, one link, held by nobody) is removed by
-// the next run; one that a live program holds is not.
+// A killed run's new list (ours, one link, held by nobody, named exactly as
+// brax names it, in either form) is removed by the next run; one that a
+// live program holds is not, and neither is any file that only looks like
+// one.
 TEST_F(Replacement, LeftoversOfKilledRunsAreRemovedOnlyWhenSurelyOurs) {
   writeWholeFile(folder / "OUT.LST.brax-new-00000000deadbeef", "a killed run's half list");
-  writeWholeFile(folder / "OUT.LST.brax-new", "an older brax's half list");
-  writeWholeFile(folder / "OUT.LST.brax-new-held", "held by a live run");
-  std::string heldOpen = "flock -x OUT.LST.brax-new-held -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done'";
+  writeWholeFile(folder / ".brax-new-00000000deadbeef", "a killed run's half list, short form");
+  const char* lookAlikes[] = {"OUT.LST.brax-new", "OUT.LST.brax-newsletter.txt", "OUT.LST.brax-new.keep",
+                              "OUT.LST.brax-new-notes", "OUT.LST.brax-new-00000000deadbee",
+                              "OUT.LST.brax-new-00000000deadbeef.txt", "OUT.LST.brax-new-00000000DEADBEEF"};
+  for (const char* name : lookAlikes) writeWholeFile(folder / name, "somebody's file");
+  writeWholeFile(folder / "OUT.LST.brax-new-0000000000000abc", "held by a live run");
+  std::string heldOpen = "flock -x OUT.LST.brax-new-0000000000000abc -c 'echo > held; while [ ! -e done ]; do "
+                         "sleep 0.01; done'";
   ProcessResult run = runShell("(" + heldOpen + ") & while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; "
                                "echo > done; wait; exit $s",
                                folder.path());
   expectConverted(run);
-  EXPECT_EQ(besideNames(folder.path()), "OUT.LST.brax-new-held\n");
+  std::set<std::string> kept = {"OUT.LST.brax-new-0000000000000abc"};
+  for (const char* name : lookAlikes) {
+    kept.insert(name);
+    EXPECT_EQ(readWholeFile(folder / name), "somebody's file") << name;
+  }
+  std::string expected;
+  for (const std::string& name : kept) expected += name + "\n";
+  EXPECT_EQ(besideNames(folder.path()), expected);
+}
+
+// A name too long for the long form of the name beside (the file system
+// takes 255 bytes) is replaced whole all the same: a reader of the old list
+// keeps the old bytes, and nothing is left beside.
+TEST_F(Replacement, ALongNameIsReplacedWhole) {
+  const std::string name(240, 'L');
+  writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 " + name + "\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE BRAX.LOG\n");
+  writeOldOutput(folder / name);
+  std::ifstream oldReader(folder / name, std::ios::binary);
+  ProcessResult run = runWith("");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(readWholeFile(folder / name) == converted);
+  std::string seenByReader((std::istreambuf_iterator<char>(oldReader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seenByReader, kOldOutput) << "written in place";
+  EXPECT_EQ(besideNames(folder.path()), "");
 }
 
 // The new list carries the old one's owner, group, bits, extended
