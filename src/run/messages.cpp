@@ -273,6 +273,15 @@ EventText eventText(RunEvent event) {
   return {'>', "", false};
 }
 
+// Each entry goes to the OS as it is made, so a run that is killed leaves
+// the entries of what it did; the log is only ever appended to.
+void endEntry(RunLog& log) {
+  endLine(log.file);
+  checkIo();
+  writeOut(log.file);
+  checkIo();
+}
+
 }  // namespace
 
 void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name) {
@@ -283,8 +292,7 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
     writeText(log.file, event == RunEvent::start ? "Start, " : "Ende, ");
     writeText(log.file, kVersion);
     writeText(log.file, " FREEWARE");
-    endLine(log.file);
-    checkIo();
+    endEntry(log);
     return;
   }
 
@@ -292,8 +300,7 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
   EventText text = eventText(event);
   writeLogEntry(log, text.marker);
   writeSlotText(log.file, slot, name, text.tail);
-  endLine(log.file);
-  checkIo();
+  endEntry(log);
 
   if (text.onConsole) {
     bool overProgress = lastProgress.length > 0 && cursorColumn() == lastProgress.waitingColumn &&
