@@ -17,8 +17,10 @@ BoundedText resolveDayNumber(const BoundedText& inputName) {
   for (int day = kHighestDayNumber; day >= 0; --day) {
     checkRange(day, 0, 65535);
     candidate = stem + zeroPad(static_cast<std::uint16_t>(day), 3).view();
-    // The listing only narrows the search; the open decides.
-    if (day == 0 || (present[day] && fileExists(candidate))) break;
+    // The listing only narrows the search; the open decides. A list another
+    // program holds is there all the same: taking an older one for it would
+    // convert last year's list over this one's.
+    if (day == 0 || (present[day] && filePresent(candidate))) break;
   }
   return candidate;
 }

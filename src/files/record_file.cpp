@@ -85,13 +85,25 @@ bool measureFile(const BoundedText& name, std::int32_t* size) {
   return true;
 }
 
-bool fileExists(const BoundedText& name) {
-  if (name.empty()) return false;
+namespace {
+
+// The code of opening the name for reading and closing it again.
+std::uint16_t openAndCloseCode(const BoundedText& name) {
   RecordFile file;
   bind(file, name);
   openRecords(file, 128);
   close(file);
-  return ioStatus() == 0;
+  return ioStatus();
+}
+
+}  // namespace
+
+bool fileExists(const BoundedText& name) { return !name.empty() && openAndCloseCode(name) == 0; }
+
+bool filePresent(const BoundedText& name) {
+  if (name.empty()) return false;
+  std::uint16_t code = openAndCloseCode(name);
+  return code == 0 || code == kAccessDenied;
 }
 
 }  // namespace brax
