@@ -8,4 +8,9 @@ namespace brax::os {
 
 bool stopRequested();
 
+// While stops are held, a stop request waits: stopRequested (and the
+// start-up frame's own check) answer as if none had come, until they are
+// released. For a list written in place, which a stop would leave cut.
+void holdStops(bool held);
+
 }  // namespace brax::os

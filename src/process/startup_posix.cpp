@@ -224,6 +224,7 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile sig_atomic_t stopRequest = 0;
+volatile sig_atomic_t stopsHeld = 0;
 
 // After a stop request, a call that still waits (a stalled reader of a
 // FIFO, a device that never answers) is interrupted every 100 ms, so the
@@ -257,9 +258,11 @@ void installStopSignals() {
   }
 }
 
-int stopSignal() { return stopRequest; }
+int stopSignal() { return stopsHeld != 0 ? 0 : stopRequest; }
 
-bool stopRequested() { return stopRequest != 0; }
+bool stopRequested() { return stopSignal() != 0; }
+
+void holdStops(bool held) { stopsHeld = held ? 1 : 0; }
 
 void endBySignal(int signal) {
   struct sigaction fallback {};

@@ -181,6 +181,8 @@ struct StopState {
   // The console event plus 1; 0 for none. Written by the handler thread,
   // read by the main thread at its next check.
   volatile LONG request = 0;
+  // Set while a list written in place is finished: the stop waits for it.
+  volatile LONG held = 0;
   HANDLE mainThread = nullptr;
 } stops;
 
@@ -203,9 +205,15 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
       return FALSE;
   }
   InterlockedCompareExchange(&stops.request, static_cast<LONG>(event) + 1, 0);
-  for (DWORD waited = 0; waited < kLongestWaitMs; waited += kWaitStepMs) {
-    if (waited >= kCancelAfterMs && stops.mainThread != nullptr) CancelSynchronousIo(stops.mainThread);
+  // A list written in place is finished first: nothing is cancelled, and
+  // the wait counts only once it is whole. (For a close, logoff or
+  // shutdown, Windows itself ends the process after its own time.)
+  DWORD waited = 0;
+  while (waited < kLongestWaitMs) {
     Sleep(kWaitStepMs);
+    if (stops.held != 0) continue;
+    waited += kWaitStepMs;
+    if (waited >= kCancelAfterMs && stops.mainThread != nullptr) CancelSynchronousIo(stops.mainThread);
   }
   // The run did not end in time (it never came back from a call): it ends
   // here, with the old lists whole; the next run removes what it left.
@@ -224,9 +232,11 @@ void installStopSignals() {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
-int stopSignal() { return static_cast<int>(stops.request); }
+int stopSignal() { return stops.held != 0 ? 0 : static_cast<int>(stops.request); }
 
-bool stopRequested() { return stops.request != 0; }
+bool stopRequested() { return stopSignal() != 0; }
+
+void holdStops(bool held) { InterlockedExchange(&stops.held, held ? 1 : 0); }
 
 // A stopped run ends as Windows ends a process on Ctrl+C when nobody
 // handles it, whichever console event stopped it.
