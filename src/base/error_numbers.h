@@ -19,7 +19,10 @@ enum ErrorNumber : std::uint16_t {
   // holder and then stores kAccessDenied; never stored itself.
   kSharingViolation = 32,
   kFileExists = 80,
-  kDiskFull = 112,
+  kHandleDiskFull = 39,  // Windows' other "disk full"
+  kDiskFull = 112,       // also a quota met
+  kFileTooLarge = 223,   // a file size limit met
+  kQuotaExceeded = 1295,
   kNameTooLong = 206,  // the OS number; a fatal report never carries it alone
 
   // OS numbers 19 to 31 are stored as 150 to 162.
@@ -50,6 +53,14 @@ enum ErrorNumber : std::uint16_t {
   kAccessViolation = 216,
   kProcessorFault = 217,
 };
+
+// A write that found no room: a full disk, a quota, a file size limit, or
+// fewer bytes taken than were given (how a disk that fills up mid-write
+// first shows).
+constexpr bool isNoRoom(std::uint16_t code) {
+  return code == kShortWrite || code == kDiskFull || code == kHandleDiskFull || code == kFileTooLarge ||
+         code == kQuotaExceeded;
+}
 
 // The exit status of a run that found no console; no report is written.
 constexpr std::uint8_t kNoConsoleStatus = 1;

@@ -284,7 +284,8 @@ void closeFile(TextFile& file, bool putInPlace) {
     setIoCode(kFileNotOpen);
     return;
   }
-  if (file.mode == FileMode::writing) transferBuffer(file);
+  // A new list that is dropped takes its buffered bytes with it.
+  if (file.mode == FileMode::writing && (putInPlace || !replacedWhole(file))) transferBuffer(file);
   // A file on a standard handle never closes it, but gives back a large
   // buffer it read standard input with. The buffer's failure code, if any,
   // stays pending, and the file is closed all the same.
@@ -334,10 +335,25 @@ void writeBufferToHandle(TextFile& file) {
 }
 
 void writeOutOpenFiles() {
+  setIoCode(0);
+  for (TextFile* file = files.openFiles; file != nullptr;) {
+    TextFile* next = file->nextOpen;
+    if (file->mode == FileMode::writing && replacedWhole(*file)) abandon(*file);
+    setIoCode(0);
+    file = next;
+  }
   for (TextFile* file = files.openFiles; file != nullptr; file = file->nextOpen) {
     if (file->mode == FileMode::writing) transferBuffer(*file);
   }
   setIoCode(0);
+}
+
+bool replacedWhole(const TextFile& file) {
+  return file.kind == FileKind::named && file.mode == FileMode::writing && os::isReplacement(file.handle);
+}
+
+bool isDiskFile(const TextFile& file) {
+  return file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk;
 }
 
 }  // namespace brax

@@ -96,9 +96,15 @@ void openReplace(TextFile& file);
 // as it is and the open fails (kFileExists).
 void openNew(TextFile& file);
 void close(TextFile& file);
-// Closes without putting a replacement in place (a file written in place
-// keeps what it got).
+// Closes without putting a replacement in place: the new list and what its
+// buffer holds are dropped, the old file stays as it was (a file written in
+// place keeps what it got, its buffer included).
 void abandon(TextFile& file);
+// Whether the open file is a new list that close puts in place of the old
+// one; false for a file written in place.
+bool replacedWhole(const TextFile& file);
+// Whether the open file is a regular disk file.
+bool isDiskFile(const TextFile& file);
 
 void readLine(TextFile& file, BoundedText& line);
 // The same; `cut` tells whether the line held more than the 255 bytes kept.
@@ -142,9 +148,12 @@ void writeBufferToHandle(TextFile& file);
 // The standard handles that close() never releases; set at start-up.
 void setStandardHandles(os::Handle input, os::Handle output, os::Handle error);
 
-// Hands the buffered bytes of every file open for writing by name (the log
-// above all) to the OS, errors ignored; leaves no code pending. For the
-// fatal-error path, so a log shows what happened before the failure.
+// For the way out of a run cut short: every new list not yet put in place is
+// dropped first (the old lists stay, and the room the new ones took is free
+// again), then the buffered bytes of every other file open for writing by
+// name (the log above all) go to the OS, errors ignored, so a log shows what
+// happened before the end even on a disk that was full. Leaves no code
+// pending.
 void writeOutOpenFiles();
 
 // --- record files ---------------------------------------------------------
@@ -161,5 +170,10 @@ bool measureFile(const BoundedText& name, std::int32_t* size);
 // True when the name is not empty and the file opens for reading. A file
 // that another handle holds open counts as absent. Leaves no I/O code.
 bool fileExists(const BoundedText& name);
+
+// True when the name is not empty and a file of that name is there, also
+// one that another program holds (past a brief wait) or that may not be
+// read: only a missing name is absent. Leaves no I/O code.
+bool filePresent(const BoundedText& name);
 
 }  // namespace brax

@@ -47,6 +47,4 @@ void discardFile(Handle handle) {
   }
 }
 
-void discardPendingReplacements() { dropAllReplacements(); }
-
 }  // namespace brax::os

@@ -64,9 +64,6 @@ std::uint16_t closeFile(Handle handle);
 // file stays as it was (a file written in place keeps what it got).
 void discardFile(Handle handle);
 
-// Drops every replaceWrite file not yet put in place: the run ends early.
-void discardPendingReplacements();
-
 // What tells whether a file changed: its size, its last-write time and,
 // where the platform keeps one, the time of its last change of any kind
 // (which nobody can put back), in the OS's finest units.

@@ -91,13 +91,6 @@ void dropReplacement(Handle handle) {
   clear(*slot);
 }
 
-void dropAllReplacements() {
-  Replacement* slots = replacementSlots();
-  for (int i = 0; i < kMostReplacements; ++i) {
-    if (slots[i].created != kNoHandle) dropReplacement(slots[i].created);
-  }
-}
-
 bool besideName(const char* path, std::size_t kept, std::uint64_t unique, char* out, std::size_t capacity) {
   static constexpr char kDigits[] = "0123456789abcdef";
   if (kept + kBesideSuffixLength + 1 > capacity) return false;

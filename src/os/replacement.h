@@ -29,9 +29,6 @@ std::uint16_t finishReplacement(Handle handle);
 // Removes the replacement and releases both: the old list stays as it was.
 void dropReplacement(Handle handle);
 
-// Every replacement not yet put in place is removed: the run ends early.
-void dropAllReplacements();
-
 // The name of a new list beside a list at `path`, in the same folder. The
 // long form keeps the list's own name: "NAME.brax-new-" and `unique` in 16
 // lower-case hexadecimal digits; the short form, for a name that leaves no

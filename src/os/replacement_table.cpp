@@ -26,8 +26,6 @@ Replacement* freeReplacement() {
   return nullptr;
 }
 
-Replacement* replacementSlots() { return replacements.slots; }
-
 bool isReplacement(Handle handle) { return replacementOf(handle) != nullptr; }
 
 }  // namespace brax::os

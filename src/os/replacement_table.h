@@ -25,7 +25,4 @@ Replacement* replacementOf(Handle handle);
 // A free slot; nullptr when all are taken.
 Replacement* freeReplacement();
 
-// Every slot, for dropping all at once.
-Replacement* replacementSlots();
-
 }  // namespace brax::os

@@ -23,7 +23,10 @@ std::uint16_t codeFromErrno(int error) {
     case EROFS:
       return kWriteProtected;
     case ENOSPC:
+    case EDQUOT:
       return kDiskFull;
+    case EFBIG:
+      return kFileTooLarge;
     case EEXIST:
       return kFileExists;
     case ENAMETOOLONG:

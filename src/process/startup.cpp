@@ -58,13 +58,13 @@ bool reportAlsoOnError() {
   exitState.exiting = true;
   // Nothing is torn down. The screen is made final, and what open files
   // still buffer (the log above all) is written out, so they show what
-  // happened before the end. That write-out must not change whether the
-  // report is written: a code pending before it stays pending. An output
-  // not yet in place stays out: the old list is kept.
+  // happened before the end; an output not yet in place is dropped before
+  // that, so the old list is kept and the log finds the room it took. That
+  // write-out must not change whether the report is written: a code pending
+  // before it stays pending.
   presentConsole();
   std::uint16_t pending = ioStatus();
   writeOutOpenFiles();
-  os::discardPendingReplacements();
   setIoCode(pending);
   if (exitState.errorSet) {
     writeReportOn(reportOut);

@@ -1,11 +1,13 @@
 #include "run/run_driver.h"
 
 #include "base/checks.h"
+#include "base/error_numbers.h"
 #include "config/settings.h"
 #include "convert/line_conversion.h"
 #include "run/messages.h"
 #include "clock/file_time.h"
 #include "files/text_file.h"
+#include "platform/stop_request.h"
 
 namespace brax {
 namespace {
@@ -26,9 +28,28 @@ void closeChecked(TextFile& file) {
   checkIo();
 }
 
+// A list written beside the old one that finds no room (a full disk, a
+// quota, a file size limit) is dropped: the old list stays, the slot ends
+// in its event, and the run goes on. A list written in place has nothing
+// to fall back on: its failure stays pending for the check.
+bool listDidNotFit(RunState& run, int number, const ListSlot& slot) {
+  if (!ioPending() || !replacedWhole(run.output)) return false;
+  std::uint16_t code = ioStatus();
+  if (!isNoRoom(code)) {
+    setIoCode(code);
+    return false;
+  }
+  abandon(run.output);
+  ioStatus();
+  closeChecked(run.input);
+  reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+  return true;
+}
+
 // Converts the open input into the created output, line by line. The end
-// test comes after each line, so even an empty list yields one line.
-void convertList(RunState& run, int number, const ListSlot& slot) {
+// test comes after each line, so even an empty list yields one line. False
+// when the list did not fit (its slot has ended then).
+bool convertList(RunState& run, int number, const ListSlot& slot) {
   startList(run.conversion, slot.zone);
   startProgressLine();
   BoundedText line;
@@ -39,6 +60,7 @@ void convertList(RunState& run, int number, const ListSlot& slot) {
     if (convertLine(run.conversion, line, slot.comments)) {
       writeText(run.output, run.conversion.outputLine);
       endLine(run.output);
+      if (listDidNotFit(run, number, slot)) return false;
       checkIo();
     }
     writeProgressLine(number, slot.inputName, run.conversion.bytesRead, slot.inputSize);
@@ -46,6 +68,49 @@ void convertList(RunState& run, int number, const ListSlot& slot) {
     checkIo();
     checkStop();
   }
+  return true;
+}
+
+// Converts into the created output and puts it in place.
+void convertAndFinish(RunState& run, int number, const ListSlot& slot, DosFileTime inputTime,
+                      const os::FileStamp& inputStamp) {
+  if (!convertList(run, number, slot)) return;
+
+  writeChar(run.output, '\x1A');
+  flush(run.output);
+  if (listDidNotFit(run, number, slot)) return;
+  checkIo();
+  // Every byte reaches the file before its time is set, so no later write
+  // changes the time.
+  writeOut(run.output);
+  if (listDidNotFit(run, number, slot)) return;
+  checkIo();
+
+  // A list that another program wrote while it was read is not taken as
+  // converted: it counts as not found, as a list held open elsewhere does,
+  // the old output stays, and the next run converts it. An output written
+  // in place gets a time before its input's, so it cannot look converted.
+  if (fileStampOf(run.input) != inputStamp) {
+    setFileTime(run.output, earlierDosTime(getFileTime(run.input)));
+    abandon(run.output);
+    checkIo();
+    closeChecked(run.input);
+    reportEvent(run.log, RunEvent::inputNotFound, number, slot.inputName);
+    return;
+  }
+
+  setFileTime(run.output, inputTime);
+  close(run.output);  // puts the new list in place of the old
+  // A new list that cannot take the old one's place (its folder refused the
+  // rename, the disk the last bytes) is gone; the old list stays.
+  if (ioStatus() != 0) {
+    closeChecked(run.input);
+    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+    return;
+  }
+  closeChecked(run.input);
+
+  reportEvent(run.log, RunEvent::converted, number, slot.inputName);
 }
 
 void handleSlot(RunState& run, int number) {
@@ -97,41 +162,14 @@ void handleSlot(RunState& run, int number) {
     return;
   }
 
-  convertList(run, number, slot);
-
-  writeChar(run.output, '\x1A');
-  flush(run.output);
-  checkIo();
-  // Every byte reaches the file before its time is set, so no later write
-  // changes the time.
-  writeOut(run.output);
-  checkIo();
-
-  // A list that another program wrote while it was read is not taken as
-  // converted: it counts as not found, as a list held open elsewhere does,
-  // the old output stays, and the next run converts it. An output written
-  // in place gets a time before its input's, so it cannot look converted.
-  if (fileStampOf(run.input) != inputStamp) {
-    setFileTime(run.output, earlierDosTime(getFileTime(run.input)));
-    abandon(run.output);
-    checkIo();
-    closeChecked(run.input);
-    reportEvent(run.log, RunEvent::inputNotFound, number, slot.inputName);
-    return;
-  }
-
-  setFileTime(run.output, inputTime);
-  close(run.output);  // puts the new list in place of the old
-  // A new list that cannot take the old one's place (its folder refused the
-  // rename, the disk the last bytes) is gone; the old list stays.
-  if (ioStatus() != 0) {
-    closeChecked(run.input);
-    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
-    return;
-  }
-  closeChecked(run.input);
-
-  reportEvent(run.log, RunEvent::converted, number, slot.inputName);
+  // A list written in place (several links, a folder that takes no new
+  // file) would be left cut by a stop: it is finished first, then the run
+  // stops. Only where the input is a disk file too, which always comes to
+  // its end: a device or a FIFO may never end, and is stopped at once.
+  bool finishFirst = isDiskFile(run.output) && !replacedWhole(run.output) && isDiskFile(run.input);
+  if (finishFirst) os::holdStops(true);
+  convertAndFinish(run, number, slot, inputTime, inputStamp);
+  if (finishFirst) os::holdStops(false);
 }
 
 }  // namespace
@@ -142,7 +180,12 @@ void runConversion() {
   loadSettings(run.settings, kSettingsProgress);
   openLog(run.log, run.settings.logName);
   reportEvent(run.log, RunEvent::start, 0, BoundedText());
-  for (int number = 1; number <= kSlotCount; ++number) handleSlot(run, number);
+  for (int number = 1; number <= kSlotCount; ++number) {
+    handleSlot(run, number);
+    // A stop that came while a slot waited (for a held list) ends the run
+    // here: the End entry belongs to complete runs only.
+    checkStop();
+  }
   reportEvent(run.log, RunEvent::end, 0, BoundedText());
   closeLog(run.log);
   writeEndText();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -255,15 +256,74 @@ TEST_F(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
   EXPECT_EQ(readWholeFile(folder / "target"), converted);
 }
 
-// A file size limit makes the write fail: the report with 101, the log
-// kept, the old list whole.
-TEST_F(ListSafety, AFileSizeLimitEndsWithTheReport) {
-  writeListAndOldOutput(longList(64 * 1024));
-  ProcessResult run = runWith("ulimit -f 16; exec");
-  EXPECT_EQ(run.status, 101) << run.out;
-  EXPECT_NE(run.out.find("Runtime error 101 at 0x"), std::string::npos) << run.out;
-  EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput);
-  EXPECT_NE(readWholeFile(folder / "BRAX.LOG").find("BRAX Start, "), std::string::npos);
+// A list that finds no room while it is written beside the old one (a file
+// size limit, a full disk) is dropped: the old list stays, the slot ends in
+// its event, the next slot converts, and the log keeps every entry. A list
+// written in place (a second link) has nothing to fall back on: the report.
+TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
+  struct Case {
+    const char* what;
+    const char* prefix;     // before ./brax
+    const char* mountSize;  // a tmpfs over the folder "full", or nullptr
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"a file size limit", "ulimit -f 64; exec", nullptr, false},
+      {"a full disk", "", "192k", false},
+      {"a file size limit in place", "ulimit -f 64; exec", nullptr, true},
+  };
+  for (const Case& row : cases) {
+    std::filesystem::remove_all(folder / "full");
+    std::filesystem::create_directory(folder / "full");
+    if (row.mountSize != nullptr &&
+        runShell(std::string("mount -t tmpfs -o size=") + row.mountSize + " tmpfs full", folder.path()).status != 0) {
+      std::cout << "no tmpfs mount here: " << row.what << " not tried\n";
+      continue;
+    }
+    writeWholeFile(folder / "BRAX.CFG",
+                   "NODELIST3D_1 in.lst\nNODELIST4D_1 full/OUT.LST\nNODELIST3D_2 small.lst\n"
+                   "NODELIST4D_2 full/SMALL.OUT\nLOGFILE full/BRAX.LOG\n");
+    writeWholeFile(folder / "in.lst", longList(1024 * 1024));
+    writeWholeFile(folder / "small.lst", longList(2000));
+    writeOldOutput(folder / "full/OUT.LST");
+    if (row.inPlace) {
+      ASSERT_EQ(link((folder / "full/OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
+    }
+    ProcessResult run = runWith(row.prefix);
+    std::string log = readWholeFile(folder / "full/BRAX.LOG");
+    if (row.inPlace) {
+      EXPECT_EQ(run.status, 101) << row.what << run.out;
+      EXPECT_NE(run.out.find("Runtime error 101 at 0x"), std::string::npos) << run.out;
+      std::filesystem::remove(folder / "second-name");
+    } else {
+      EXPECT_EQ(run.status, 0) << row.what << run.out;
+      EXPECT_NE(run.out.find("  ! Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos)
+          << row.what << run.out;
+      EXPECT_NE(run.out.find("  * Datei #2 SMALL.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
+      EXPECT_EQ(readWholeFile(folder / "full/OUT.LST"), kOldOutput) << row.what;
+      EXPECT_NE(log.find("BRAX Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos) << log;
+      EXPECT_NE(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
+    }
+    EXPECT_NE(log.find("BRAX Start, "), std::string::npos) << row.what << ": the log keeps its entries";
+    EXPECT_EQ(listfixture::besideNames(folder / "full"), "") << row.what;
+    if (row.mountSize != nullptr) runShell("umount full", folder.path());
+  }
+}
+
+// The newest day-numbered list, held by another program, is still the
+// newest: its slot ends in the held list's event, and the list before it is
+// not converted over this one's conversion.
+TEST_F(ListSafety, AHeldNewestListIsPresentNotMissing) {
+  writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 pnt.999\nNODELIST4D_1 OUT.LST\nLOGFILE BRAX.LOG\n");
+  writeWholeFile(folder / "pnt.364", longList(2000));
+  writeWholeFile(folder / "pnt.365", longList(3000));
+  ProcessResult run = runShell(
+      "(flock -x pnt.365 -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done') >/dev/null 2>&1 & "
+      "while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; echo > done; wait; exit $s",
+      folder.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("  ? Datei #1 PNT.365 nicht gefunden."), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(folder / "OUT.LST")) << "PNT.364 converted in its place";
 }
 
 // On a file system that keeps no locks, files are used without them rather

@@ -110,3 +110,71 @@ TEST_F(Stop, AStopAfterTheRunIsCompleteChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list written in place (it has a second link) is finished when a stop
+// comes while it is written: both names hold the whole new list, its
+// conversion is logged, and then the run stops, with the signal's status
+// and without the End entry; the next slot is not begun.
+TEST_F(Stop, AListWrittenInPlaceIsFinishedBeforeTheRunStops) {
+  const std::string list = longList(48 * 1024 * 1024);
+  const std::string converted = listfixture::convertedAlone(list);
+  writeWholeFile(folder / "in.lst", list);
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\n"
+                 "NODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\nLOGFILE BRAX.LOG\n");
+  listfixture::writeOldOutput(folder / "OUT.LST");
+  ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
+  ProcessResult run = runShell(
+      "./brax >/dev/null 2>&1 & pid=$!; (sleep 60; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; "
+      "while [ $(stat -c %s second-name) -lt 1000000 ]; do sleep 0.001; done; kill -TERM $pid; "
+      "wait $pid; s=$?; kill $dog; echo $s",
+      folder.path());
+  EXPECT_EQ(run.out, "143\n") << run.err;
+  EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted) << "the list written in place is whole";
+  EXPECT_TRUE(readWholeFile(folder / "second-name") == converted);
+  std::string log = readWholeFile(folder / "BRAX.LOG");
+  EXPECT_NE(log.find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << log;
+  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << "the next slot is not begun";
+}
+
+// A stop that comes while the last slot waits out an output another
+// program holds ends the run as stopped, without the End entry.
+TEST_F(Stop, AStopWhileTheLastSlotWaitsIsNotLost) {
+  writeList(longList(4096));
+  listfixture::writeOldOutput(folder / "OUT.LST");
+  ProcessResult run = runShell(
+      "(flock -x OUT.LST -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done') >/dev/null 2>&1 & "
+      "while [ ! -e held ]; do sleep 0.01; done; ./brax >/dev/null 2>&1 & pid=$!; "
+      "while ! grep -q 'BRAX Start' BRAX.LOG 2>/dev/null; do sleep 0.01; done; sleep 0.3; kill -TERM $pid; "
+      "wait $pid; s=$?; echo > done; echo $s",
+      folder.path());
+  EXPECT_EQ(run.out, "143\n") << run.err;
+  std::string log = readWholeFile(folder / "BRAX.LOG");
+  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
+  EXPECT_EQ(readWholeFile(folder / "OUT.LST"), listfixture::kOldOutput);
+}
+
+// Each log entry reaches the file when it is made: a run killed while it
+// converts its second list leaves the entry of its first.
+TEST_F(Stop, AKilledRunLeavesTheEntriesOfWhatItDid) {
+  writeWholeFile(folder / "small.lst", longList(4096));
+  writeWholeFile(folder / "in.lst", longList(48 * 1024 * 1024));
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 small.lst\nNODELIST4D_1 SMALL.OUT\nNODELIST3D_2 in.lst\nNODELIST4D_2 OUT.LST\n"
+                 "LOGFILE BRAX.LOG\n");
+  ProcessResult run = runShell(
+      "./brax >/dev/null 2>&1 & pid=$!; (sleep 60; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; "
+      "while ! ls | grep -q '^OUT.LST.brax-new-'; do sleep 0.001; done; kill -KILL $pid; "
+      "wait $pid; s=$?; kill $dog; echo $s",
+      folder.path());
+  EXPECT_EQ(run.out, "137\n") << run.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "SMALL.OUT"));
+  std::string log = readWholeFile(folder / "BRAX.LOG");
+  EXPECT_NE(log.find("BRAX Start, "), std::string::npos) << log;
+  EXPECT_NE(log.find("BRAX Datei #1 SMALL.LST zu 100.0% bearbeitet."), std::string::npos) << log;
+}
+
+}  // namespace
