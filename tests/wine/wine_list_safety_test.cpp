@@ -1,7 +1,8 @@
 // brax.exe never loses a list, under Wine: a run killed or stopped by
 // Ctrl+C in the middle of a long list leaves the old list or the whole new
-// one, a full disk ends with the report and the old list, and a program
-// that keeps opening the lists for a moment costs no list.
+// one, a list written in place is finished before a stop, a list that does
+// not fit its disk is its slot's event, a held list is present, and a
+// program that keeps opening the lists for a moment costs no list.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -221,27 +222,126 @@ class SmallDisk {
   std::string reason_;
 };
 
-// A list that does not fit the output's disk: the report with 101, the old
-// list kept, nothing left beside it and the space given back; the log, on
-// another disk, keeps what the run did.
-TEST(WindowsListSafety, AFullDiskEndsWithTheReportAndKeepsTheOldList) {
+// A list that does not fit the output's disk is dropped: the old list
+// stays, nothing is left beside it, the slot ends in its event and the next
+// slot converts; the log, on that disk too, keeps every entry.
+TEST(WindowsListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
   ScratchFolder folder("wine-full");
   SmallDisk disk(folder / "out", "4m");
   if (!disk.mounted()) GTEST_SKIP() << "no small file system could be mounted (needs root): " << disk.reason();
   fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
   writeWholeFile(folder / "IN1.TXT", longList(8 * 1024 * 1024));
-  writeWholeFile(folder / "BRAX.CFG", "LOGFILE brax.log\r\n" + slotLines(1, "out\\out1.txt"));
+  fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "IN2.TXT");
+  writeWholeFile(folder / "BRAX.CFG",
+                 "LOGFILE out\\brax.log\r\n" + slotLines(1, "out\\out1.txt") + slotLines(2, "out\\out2.txt"));
   putOldOutput(folder / "out/OUT1.TXT");
-  const unsigned long long freeBefore = disk.freeBytes();
 
   ProcessResult run = runInConsole(folder.path(), "brax.exe");
-  EXPECT_EQ(run.status, 101) << run.out;
-  EXPECT_NE(run.out.find("Runtime error 101 at 0x"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("  ! Datei #1 OUT\\OUT1.TXT kann nicht erzeugt werden."), std::string::npos) << run.out;
   EXPECT_EQ(readWholeFile(folder / "out/OUT1.TXT"), kOldOutput);
   EXPECT_EQ(besideFile(folder / "out"), "");
-  EXPECT_EQ(disk.freeBytes(), freeBefore) << "the space of the new list is given back";
-  EXPECT_NE(readWholeFile(folder / "BRAX.LOG").find("BRAX Start, "), std::string::npos);
+  const std::vector<std::string> log = logLines(readWholeFile(folder / "out/BRAX.LOG"));
+  for (const char* entry : {"! BRAX Datei #1 OUT\\OUT1.TXT kann nicht erzeugt werden.",
+                            "* BRAX Datei #2 IN2.TXT zu 100.0% bearbeitet."}) {
+    EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << entry << "\n" << run.out;
+  }
+  EXPECT_TRUE(log.back().starts_with("> BRAX Ende, ")) << run.out;
 }
+
+// The newest day-numbered list, held by another program, is still the
+// newest: its slot ends in the held list's event, and the list before it is
+// not converted in its place.
+TEST(WindowsListSafety, AHeldNewestListIsPresentNotMissing) {
+  ScratchFolder folder("wine-held-newest");
+  fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  fs::copy_file(windowsTool("file_holder"), folder / "file_holder.exe");
+  fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "PNT.364");
+  fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "PNT.365");
+  writeWholeFile(folder / "BRAX.CFG", "LOGFILE brax.log\r\nNODELIST3D_1 pnt.999\r\nNODELIST4D_1 out1.txt\r\n");
+  std::thread holder(
+      [&] { runShell(shellQuote(kWine) + " file_holder.exe RELEASE PNT.365 > held.txt", folder.path()); });
+  bool held = waitFor([&] { return readWholeFile(folder / "held.txt").find("held") != std::string::npos; }, 60);
+  ProcessResult run = runInConsole(folder.path(), "brax.exe");
+  writeWholeFile(folder / "RELEASE", "");
+  holder.join();
+
+  ASSERT_TRUE(held) << "the holder never held";
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("  ? Datei #1 PNT.365 nicht gefunden."), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(folder / "OUT1.TXT")) << "PNT.364 converted in its place";
+}
+
+#ifdef BRAX_TMUX
+constexpr int kControlCStatus = 0xC000013A & 0xFF;
+
+// Ctrl+C while the last slot waits out an output another program holds: the
+// run ends as stopped, without the End entry.
+TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
+  ScratchFolder folder("wine-stop-waiting");
+  fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  fs::copy_file(windowsTool("file_holder"), folder / "file_holder.exe");
+  fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "IN1.TXT");
+  putOldOutput(folder / "OUT1.TXT");
+  writeWholeFile(folder / "BRAX.CFG", "LOGFILE brax.log\r\n" + slotLines(1, "out1.txt"));
+  std::thread holder(
+      [&] { runShell(shellQuote(kWine) + " file_holder.exe RELEASE OUT1.TXT > held.txt", folder.path()); });
+  bool held = waitFor([&] { return readWholeFile(folder / "held.txt").find("held") != std::string::npos; }, 60);
+  int status = -1;
+  {
+    winetest::ConsolePane pane(folder);
+    waitFor([&] { return readWholeFile(folder / "BRAX.LOG").find("BRAX Start, ") != std::string::npos; }, 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pane.pressCtrlC();
+    EXPECT_TRUE(waitFor([&] { return pane.ended(); }, 60));
+    status = pane.status();
+  }
+  writeWholeFile(folder / "RELEASE", "");
+  holder.join();
+
+  ASSERT_TRUE(held) << "the holder never held";
+  EXPECT_EQ(status, kControlCStatus);
+  const std::string log = readWholeFile(folder / "BRAX.LOG");
+  EXPECT_NE(log.find("BRAX Start, "), std::string::npos) << log;
+  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
+  EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), kOldOutput);
+}
+
+// Ctrl+C while a list written in place (it has a second name) is written:
+// the list is finished, both names hold the whole new list, its conversion
+// is logged, and then the run stops; the next slot is not begun.
+TEST(WindowsListSafety, AListWrittenInPlaceIsFinishedBeforeTheRunStops) {
+  ScratchFolder folder("wine-stop-in-place");
+  fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  writeWholeFile(folder / "IN1.TXT", longList(48 * 1024 * 1024));
+  fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "IN2.TXT");
+  writeWholeFile(folder / "BRAX.CFG", "LOGFILE brax.log\r\n" + slotLines(1, "out1.txt") + slotLines(2, "out2.txt"));
+  const std::vector<std::string> converted = convertedByLinux(folder, {"OUT1.TXT"});
+  putOldOutput(folder / "OUT1.TXT");
+  fs::create_hard_link(folder / "OUT1.TXT", folder / "second.txt");
+  int status = -1;
+  {
+    winetest::ConsolePane pane(folder);
+    bool midList = waitFor(
+        [&] {
+          std::error_code error;
+          return pane.ended() || fs::file_size(folder / "second.txt", error) > 4 * 1024 * 1024;
+        },
+        120);
+    ASSERT_TRUE(midList) << "the run never began its list";
+    pane.pressCtrlC();
+    EXPECT_TRUE(waitFor([&] { return pane.ended(); }, 60));
+    status = pane.status();
+  }
+  EXPECT_EQ(status, kControlCStatus);
+  EXPECT_TRUE(readWholeFile(folder / "OUT1.TXT") == converted[0]) << "the list written in place is whole";
+  EXPECT_TRUE(readWholeFile(folder / "second.txt") == converted[0]);
+  const std::string log = readWholeFile(folder / "BRAX.LOG");
+  EXPECT_NE(log.find("BRAX Datei #1 IN1.TXT zu 100.0% bearbeitet."), std::string::npos) << log;
+  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(folder / "OUT2.TXT")) << "the next slot is not begun";
+}
+#endif
 
 // Another Windows program opens every list for a few milliseconds over and
 // over (a virus scanner, an indexer, a backup agent) while nine lists are
