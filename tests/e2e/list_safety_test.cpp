@@ -259,7 +259,8 @@ TEST_F(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
 // A list that finds no room while it is written beside the old one (a file
 // size limit, a full disk) is dropped: the old list stays, the slot ends in
 // its event, the next slot converts, and the log keeps every entry. A list
-// written in place (a second link) has nothing to fall back on: the report.
+// written in place (a second link) has nothing to fall back on: the report,
+// and the log, on the full disk too, keeps what the run did.
 TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
   struct Case {
     const char* what;
@@ -271,6 +272,7 @@ TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
       {"a file size limit", "ulimit -f 64; exec", nullptr, false},
       {"a full disk", "", "192k", false},
       {"a file size limit in place", "ulimit -f 64; exec", nullptr, true},
+      {"a full disk in place", "", "192k", true},
   };
   for (const Case& row : cases) {
     std::filesystem::remove_all(folder / "full");
@@ -287,14 +289,13 @@ TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
     writeWholeFile(folder / "small.lst", longList(2000));
     writeOldOutput(folder / "full/OUT.LST");
     if (row.inPlace) {
-      ASSERT_EQ(link((folder / "full/OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
+      ASSERT_EQ(link((folder / "full/OUT.LST").c_str(), (folder / "full/second-name").c_str()), 0);
     }
     ProcessResult run = runWith(row.prefix);
     std::string log = readWholeFile(folder / "full/BRAX.LOG");
     if (row.inPlace) {
       EXPECT_EQ(run.status, 101) << row.what << run.out;
       EXPECT_NE(run.out.find("Runtime error 101 at 0x"), std::string::npos) << run.out;
-      std::filesystem::remove(folder / "second-name");
     } else {
       EXPECT_EQ(run.status, 0) << row.what << run.out;
       EXPECT_NE(run.out.find("  ! Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos)
