@@ -261,8 +261,8 @@ TEST_F(Replacement, AKilledRunOnAnotherUsersListLeavesWhatTheNextRunRemoves) {
   ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
   chmod(out.c_str(), 0640);
   ProcessResult killed = runShell(
-      "./brax >/dev/null & pid=$!; until ls -a | grep -q brax-new; do :; done; kill -KILL $pid; wait $pid; "
-      "ls -an | grep brax-new",
+      "./brax >/dev/null & pid=$!; i=0; until ls -a | grep -q brax-new || [ $i -ge 5000 ]; do i=$((i+1)); done; "
+      "kill -KILL $pid; wait $pid; ls -an | grep brax-new",
       folder.path());
   const std::string left = besideNames(folder.path());
   ASSERT_FALSE(left.empty()) << "the run ended before it could be killed";
