@@ -17,10 +17,12 @@ namespace brax::os {
 constexpr std::size_t kPlatformNameCapacity = 512;
 
 // The program's name (either separator, "NUL" for the null device, found
-// case-blind where the file system is not) as the platform opens it. 0, or
-// the error of an open by that name: kNameTooLong when it does not fit
-// `capacity` (`path` then holds an empty text), kDeviceFailure when a folder
-// could not be read to find it.
+// case-blind where the file system is not) as the platform opens it; where
+// the platform follows symbolic links itself, the name of what they reach.
+// 0, or the error of an open by that name: kNameTooLong when it does not
+// fit `capacity` (`path` then holds an empty text), kDeviceFailure when a
+// folder could not be read to find it, kAccessDenied for a link that is
+// not followed.
 std::uint16_t platformName(const char* name, char* path, std::size_t capacity);
 
 // One open of `path` (platformName's form) exclusively, as openFile

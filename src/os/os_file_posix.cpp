@@ -16,6 +16,7 @@
 #include "platform/descriptor_posix.h"
 #include "platform/errno_codes_posix.h"
 #include "platform/file_hold_posix.h"
+#include "platform/link_resolution_posix.h"
 #include "os/os_file.h"
 #include "platform/path_resolution_posix.h"
 #include "os/os_file_platform.h"
@@ -28,6 +29,22 @@ int descriptorOf(Handle handle) { return static_cast<int>(handle); }
 // Closes a descriptor this seam opened and that is not handed out.
 void discard(int descriptor) { ::close(descriptor); }
 
+// Opens `path` for writing though it is a symbolic link now: one appeared
+// there since platformName followed the links, or one the kernel alone can
+// follow (/proc). Followed only where a link may be (mayFollowLink).
+int openThroughLink(const char* path, int flags) {
+  struct stat link {};
+  if (uninterrupted([&] { return ::lstat(path, &link); }) != 0) return -1;
+  char folder[kPlatformNameCapacity];
+  const char* fileName = nullptr;
+  splitFolder(path, folder, sizeof folder, &fileName);
+  if (!S_ISLNK(link.st_mode) || !mayFollowLink(folder, link)) {
+    errno = EACCES;
+    return -1;
+  }
+  return openDescriptor(path, flags, 0666);
+}
+
 }  // namespace
 
 std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
@@ -36,7 +53,10 @@ std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
     return kNameTooLong;
   }
   // A folder that could not be listed leaves the file unknown: not missing.
-  return resolveName(name, path, capacity) ? 0 : std::uint16_t{kDeviceFailure};
+  if (!resolveName(name, path, capacity)) return kDeviceFailure;
+  // The file behind its links: an output is replaced there, and a link
+  // another user planted in a shared folder is not followed.
+  return followLinks(path, capacity);
 }
 
 std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
@@ -59,7 +79,9 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
       flags |= O_WRONLY;
       break;
   }
-  int descriptor = openDescriptor(path, flags, 0666);
+  bool writing = mode != OpenMode::read;
+  int descriptor = openDescriptor(path, writing ? flags | O_NOFOLLOW : flags, 0666);
+  if (descriptor < 0 && writing && errno == ELOOP) descriptor = openThroughLink(path, flags);
   if (descriptor < 0) return codeForName(errno, path);
 
   int status = uninterrupted([&] { return ::fcntl(descriptor, F_GETFL); });

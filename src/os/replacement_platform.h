@@ -17,7 +17,8 @@ namespace brax::os {
 enum class ReplaceWay : std::uint8_t { beside, inPlace };
 
 // Opens and holds the old list at `path` for writing, as openOnce would
-// (kSharingViolation while another program holds it). With no old list,
+// (kSharingViolation while another program holds it or, where the platform
+// can tell, has it open for writing). With no old list,
 // *old is kNoHandle. *way is inPlace (and nothing is held) when the old
 // file cannot be replaced by a new one without changing what it is: no
 // regular file, a symbolic link, several links, a mount point, or a
@@ -29,19 +30,22 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way);
 // that existed before is ever opened. Leftovers of killed runs beside
 // `path` are removed first where they surely are such (ours, unheld, a
 // regular file with one link). *refused is set (and 0 returned) when the
-// folder takes no new file; the caller then writes in place.
+// folder takes no new file, or keeps every entry it has (append-only,
+// immutable); the caller then writes in place.
 std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
                            bool* refused);
 
-// Gives the new list what the old one carried: owner, group, permission
-// bits, extended attributes and access lists; with no old list (kNoHandle)
-// what a newly created file gets. False when that cannot be done: the
-// caller then drops the new list and writes in place.
+// Gives the new list what the old one carried: extended attributes and
+// access lists, and where the platform must wait for putInPlace to give
+// the owner (so a killed run's leftover stays its own), whether it can;
+// with no old list (kNoHandle) what a newly created file gets. False when
+// that cannot be done: the caller then drops the new list and writes in
+// place.
 bool takeOverLooks(Handle old, Handle created);
 
 // Puts the new list in place of the old one in one step: its bytes reach
-// the disk, it takes the final name, and the folder's entry reaches the
-// disk. Both handles are released. On failure the new list is removed, the
+// the disk, it takes the old list's owner and bits where takeOverLooks left
+// them, it takes the final name, and the folder's entry reaches the disk. Both handles are released. On failure the new list is removed, the
 // old one stays as it was, and the error is returned.
 std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path);
 

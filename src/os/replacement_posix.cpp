@@ -6,7 +6,9 @@
 // run never removes another run's new list before that run holds it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -43,6 +45,39 @@ int openFolder(const char* folder) {
 // A folder that takes no new file: the list is then written in place.
 bool folderRefusesNewFile(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == ELOOP;
+}
+
+// A folder marked append-only or immutable (chattr +a, +i) keeps every
+// entry it has: a new list beside could be neither renamed over the old
+// one nor removed. File systems without these marks have none.
+bool keepsItsEntries(int folder) {
+  int flags = 0;
+  if (uninterrupted([&] { return ::ioctl(folder, FS_IOC_GETFLAGS, &flags); }) != 0) return false;
+  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// Whether another program has the old list open for writing (a shell's
+// "exec 3>>LIST", say): its later writes would go into the old file once
+// the new one has its name. A read lease is refused exactly then; it is
+// taken on a descriptor of its own before ours for writing exists (ours
+// would refuse it too), and given back at once. Where no lease can be had
+// (neither the file's owner nor CAP_LEASE, a file system without leases),
+// no writer is seen.
+bool writtenElsewhere(const char* path, const struct stat& named) {
+  int probe = openDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (probe < 0) return false;
+  bool written = false;
+  struct stat opened {};
+  if (uninterrupted([&] { return ::fstat(probe, &opened); }) == 0 && opened.st_dev == named.st_dev &&
+      opened.st_ino == named.st_ino) {
+    if (uninterrupted([&] { return ::fcntl(probe, F_SETLEASE, F_RDLCK); }) == 0) {
+      uninterrupted([&] { return ::fcntl(probe, F_SETLEASE, F_UNLCK); });
+    } else {
+      written = errno == EAGAIN;
+    }
+  }
+  ::close(probe);
+  return written;
 }
 
 // Brief waits for the folder's lock: another run holds it only while it
@@ -149,6 +184,18 @@ bool mountedOver(const char* path, const char* folder) {
   return file.stx_mnt_id != parent.stx_mnt_id;
 }
 
+// The old list's owner and group for the whole new list, then its bits (a
+// change of owner clears the set-id bits).
+std::uint16_t giveOwner(int created, int old) {
+  struct stat info {};
+  if (uninterrupted([&] { return ::fstat(old, &info); }) != 0 ||
+      uninterrupted([&] { return ::fchown(created, info.st_uid, info.st_gid); }) != 0 ||
+      uninterrupted([&] { return ::fchmod(created, info.st_mode & 07777); }) != 0) {
+    return codeFromErrno(errno);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
@@ -173,6 +220,7 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
     return 0;
   }
 
+  if (writtenElsewhere(path, named)) return kSharingViolation;
   int held = openDescriptor(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (held < 0) return codeForName(errno, path);
   struct stat opened {};
@@ -200,6 +248,11 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   const char* fileName = nullptr;
   splitFolder(path, folderPath, sizeof folderPath, &fileName);
   int folder = openFolder(folderPath);
+  if (folder >= 0 && keepsItsEntries(folder)) {
+    ::close(folder);
+    *refused = true;
+    return 0;
+  }
   if (folder >= 0 && lockFolder(folder)) removeLeftovers(folder, fileName);
 
   // Until the old list's looks are taken over, only we may open it. The
@@ -253,11 +306,13 @@ bool takeOverLooks(Handle old, Handle created) {
   int source = descriptorOf(old);
   struct stat info {};
   if (uninterrupted([&] { return ::fstat(source, &info); }) != 0) return false;
-  // Attributes while the file is still ours, then owner and group, then the
-  // bits (a change of owner clears set-id bits).
+  // The attributes now; the owner only once the list is whole (putInPlace),
+  // so that a killed run's leftover stays ours and the next run removes it.
+  // Here only whether that owner can be given: another user's only by root,
+  // and the group is tried at once (it does not decide what is removed).
   if (!copyAttributes(source, target)) return false;
-  if (uninterrupted([&] { return ::fchown(target, info.st_uid, info.st_gid); }) != 0) return false;
-  return uninterrupted([&] { return ::fchmod(target, info.st_mode & 07777); }) == 0;
+  if (info.st_uid != ::geteuid() && ::geteuid() != 0) return false;
+  return uninterrupted([&] { return ::fchown(target, static_cast<uid_t>(-1), info.st_gid); }) == 0;
 }
 
 std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
@@ -266,6 +321,7 @@ std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const 
   // or the new one, whole.
   std::uint16_t code = 0;
   if (uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL) code = codeFromErrno(errno);
+  if (code == 0 && old != kNoHandle) code = giveOwner(descriptor, descriptorOf(old));
   if (code == 0 && uninterrupted([&] { return ::rename(newPath, path); }) != 0) code = codeForName(errno, path);
   if (code != 0) {
     uninterrupted([&] { return ::unlink(newPath); });

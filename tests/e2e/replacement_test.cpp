@@ -234,4 +234,111 @@ TEST_F(Replacement, AFailedPutInPlaceKeepsTheOldListAndTheRunGoesOn) {
   }
 }
 
+// A list another program keeps open for writing without a lock (a shell's
+// "exec 3>>OUT.LST"): replacing it would send that program's later bytes
+// into the unlinked old file. The slot's event instead, the list left as
+// it was, and the writer's later bytes land in it.
+TEST_F(Replacement, AListAnotherProgramHasOpenForWritingIsNotReplaced) {
+  struct stat before = statOf(folder / "OUT.LST");
+  ProcessResult run = runShell(
+      "(exec 3>>OUT.LST; echo > held; while [ ! -e done ]; do sleep 0.01; done; echo later >&3) & "
+      "while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; echo > done; wait; exit $s",
+      folder.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden."), std::string::npos) << run.out;
+  EXPECT_EQ(statOf(folder / "OUT.LST").st_ino, before.st_ino);
+  EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput + "later\n");
+  EXPECT_EQ(besideNames(folder.path()), "");
+}
+
+// A root run killed while it writes the new list of another user's list
+// leaves a file that is still its own, so the next run removes it; the
+// list put in place carries the other user's owner.
+TEST_F(Replacement, AKilledRunOnAnotherUsersListLeavesWhatTheNextRunRemoves) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the list another owner";
+  writeList(longList(16 * 1024 * 1024));
+  const std::string out = folder / "OUT.LST";
+  ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
+  chmod(out.c_str(), 0640);
+  ProcessResult killed = runShell(
+      "./brax >/dev/null & pid=$!; i=0; until ls -a | grep -q brax-new || [ $i -ge 5000 ]; do i=$((i+1)); done; "
+      "kill -KILL $pid; wait $pid; ls -an | grep brax-new",
+      folder.path());
+  const std::string left = besideNames(folder.path());
+  ASSERT_FALSE(left.empty()) << "the run ended before it could be killed";
+  const std::string leftover = folder / left.substr(0, left.size() - 1);
+  EXPECT_EQ(statOf(leftover).st_uid, geteuid()) << killed.out;
+  EXPECT_EQ(readWholeFile(out), kOldOutput);
+
+  ProcessResult next = runWith("");
+  EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_EQ(besideNames(folder.path()), "") << "the leftover stays";
+  EXPECT_EQ(statOf(out).st_uid, kOtherUser);
+  EXPECT_EQ(statOf(out).st_gid, kOtherGroup);
+  EXPECT_EQ(statOf(out).st_mode & 07777, 0640u);
+}
+
+// Keeps `path` marked (chattr) while it lives; the mark goes again at the
+// end, so the scratch folder can be removed.
+class Marked {
+ public:
+  Marked(std::string path, const char* mark) : path_(std::move(path)), mark_(mark) {
+    set_ = runShell("chattr +" + mark_ + " " + testsupport::shellQuote(path_)).status == 0;
+  }
+  ~Marked() {
+    if (set_) runShell("chattr -" + mark_ + " " + testsupport::shellQuote(path_));
+  }
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  std::string mark_;
+  bool set_ = false;
+};
+
+// A folder marked append-only or immutable keeps every entry: a new list
+// beside could be neither renamed over the old one nor removed. The list is
+// written in place there, or, where nothing can be written (a new list in
+// an immutable folder, a list marked itself), the slot's event; no copy is
+// ever left.
+TEST_F(Replacement, FoldersAndListsThatKeepTheirEntriesGetNoCopyBeside) {
+  struct Case {
+    const char* mark;
+    bool onFolder;
+    bool oldList;
+    bool converts;
+  };
+  const Case cases[] = {
+      {"a", true, true, true},    {"a", true, false, true},  {"i", true, true, true},
+      {"i", true, false, false},  {"a", false, true, false}, {"i", false, true, false},
+  };
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 kept/OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE BRAX.LOG\n");
+  for (const Case& each : cases) {
+    SCOPED_TRACE(std::string("+") + each.mark + (each.onFolder ? " on the folder" : " on the list") +
+                 (each.oldList ? ", an old list" : ", no old list"));
+    std::filesystem::remove_all(folder / "kept");
+    std::filesystem::create_directory(folder / "kept");
+    if (each.oldList) writeOldOutput(folder / "kept/OUT.LST");
+    ProcessResult run;
+    std::string seen;
+    std::string beside;
+    {
+      Marked marked(each.onFolder ? folder / "kept" : folder / "kept/OUT.LST", each.mark);
+      if (!marked.set()) GTEST_SKIP() << "no chattr +" << each.mark << " on this file system";
+      run = runWith("");
+      seen = readWholeFile(folder / "kept/OUT.LST");
+      beside = besideNames(folder / "kept");
+    }
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(beside, "") << "a copy was left beside";
+    if (each.converts) {
+      EXPECT_TRUE(seen == converted) << run.out;
+    } else {
+      EXPECT_NE(run.out.find("  ! Datei #1 KEPT/OUT.LST kann nicht erzeugt werden."), std::string::npos) << run.out;
+      EXPECT_EQ(seen, each.oldList ? kOldOutput : "<missing>");
+    }
+  }
+}
+
 }  // namespace
