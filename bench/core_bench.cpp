@@ -26,7 +26,6 @@ void convertLines(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(convertLine(conversion, kLines[next], comments));
     next = next + 1 == std::size(kLines) ? 0 : next + 1;
-    if (conversion.bytesRead > 1'000'000'000) conversion.bytesRead = 0;
   }
 }
 BENCHMARK(convertLines);

@@ -135,12 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   while (!rest.empty()) {
     const std::string line = takeLine(rest);
-    const std::int32_t before = state.bytesRead;
+    const std::int64_t before = state.bytesRead;
     const bool written = convertLine(state, BoundedText(line), comments);
     const std::string expected = convertInModel(model, line);
     const std::string_view output = state.outputLine.view();
 
-    expect(state.bytesRead == before + static_cast<std::int32_t>(line.size()) + 2,
+    expect(state.bytesRead == before + static_cast<std::int64_t>(line.size()) + 2,
            "the count did not grow by the line's length + 2");
     expect(state.bytesRead == model.bytesRead, "the count differs from the model");
     expect(output.size() <= 255, "an output line over 255 bytes");

@@ -73,13 +73,14 @@ TEST_F(FatalReportTest, NothingIsWrittenWhileACodeIsPending) {
 TEST(Checks, RangeAndSumEndTheRunWithTheirNumbers) {
   checkRange(9, 1, 9);
   checkRange(1, 1, 9);
-  EXPECT_EQ(checkedAdd(2147483646, 1), 2147483647);
-  EXPECT_EQ(checkedAdd(-2147483647, -1), -2147483647 - 1);
+  EXPECT_EQ(checkedAdd(INT32_MAX, 1), std::int64_t{INT32_MAX} + 1);
+  EXPECT_EQ(checkedAdd(INT64_MAX - 1, 1), INT64_MAX);
+  EXPECT_EQ(checkedAdd(INT64_MIN + 1, -1), INT64_MIN);
   EXPECT_EXIT(checkRange(10, 1, 9), testing::ExitedWithCode(201), "");
   EXPECT_EXIT(checkRange(0, 1, 9), testing::ExitedWithCode(201), "");
   EXPECT_EXIT(checkRange(-1, 0, 255), testing::ExitedWithCode(201), "");
-  EXPECT_EXIT(checkedAdd(2147483647, 1), testing::ExitedWithCode(215), "");
-  EXPECT_EXIT(checkedAdd(-2147483647 - 1, -1), testing::ExitedWithCode(215), "");
+  EXPECT_EXIT(checkedAdd(INT64_MAX, 1), testing::ExitedWithCode(215), "");
+  EXPECT_EXIT(checkedAdd(INT64_MIN, -1), testing::ExitedWithCode(215), "");
 }
 
 }  // namespace

@@ -180,10 +180,21 @@ TEST(LineConversion, BytesReadCountsTwoBytesPerLineEnd) {
   EXPECT_EQ(state.bytesRead, 0);
 }
 
-TEST(LineConversionDeathTest, BytesReadPastTheSigned32BitRangeIsFatal) {
+// Lists of 2 GiB and more count on past 2^31 and 2^32; only a count past
+// the signed 64-bit range ends the run.
+TEST(LineConversionDeathTest, BytesReadCountsPastTwoAndFourGiB) {
   ConversionState state;
   startList(state, "2");
-  state.bytesRead = INT_MAX - 4;
+  state.bytesRead = INT32_MAX - 4;
+  convertLine(state, "abc", "YES");
+  EXPECT_EQ(state.bytesRead, std::int64_t{INT32_MAX} + 1);
+  state.bytesRead = UINT32_MAX;
+  convertLine(state, "abc", "YES");
+  EXPECT_EQ(state.bytesRead, std::int64_t{UINT32_MAX} + 5);
+  state.bytesRead = INT64_MAX - 5;
+  convertLine(state, "abc", "YES");
+  EXPECT_EQ(state.bytesRead, INT64_MAX);
+  state.bytesRead = INT64_MAX - 4;
   EXPECT_EXIT(convertLine(state, "abc", "YES"), testing::ExitedWithCode(215), "");
 }
 

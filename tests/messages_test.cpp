@@ -67,13 +67,32 @@ TEST(Messages, LogStampAtMidnightNamesOneDay) {
   setLogClock({currentDate, currentTime});
 }
 
+// Lists of 2 GiB and more, up to sizes no list reaches, where the figure's
+// extended precision no longer tells counts one step apart.
+const std::int64_t kLargeSizes[] = {
+    std::int64_t{1} << 31,        // just past the signed 32-bit range
+    3'000'000'001,                // between 2^31 and 2^32
+    (std::int64_t{1} << 32) + 1,  // just past 2^32
+    5'000'000'000,                // past 2^32
+    (std::int64_t{1} << 50) - 1,  // the largest whose steps are used
+    1'000'000'000'000'000'007,
+    INT64_MAX,
+};
+
+// The count at the rounding point `point` (bytesRead * 2000 / size crossing
+// it), within a count; INT64_MAX past the range.
+std::int64_t countAtPoint(std::int64_t point, std::int64_t size) {
+  long double count = static_cast<long double>(size) * static_cast<long double>(point) / 2000;
+  return count >= 0x1p63L ? INT64_MAX : static_cast<std::int64_t>(count);
+}
+
 // Readings in the same step, neither on a rounding point, must show the
 // same figure, or the progress line would skip a change.
 TEST(Messages, ProgressStepsNeverHideAFigureChange) {
-  auto sameFigureWithinSteps = [](std::int32_t size, std::int32_t from, std::int32_t to) {
+  auto sameFigureWithinSteps = [](std::int64_t size, std::int64_t from, std::int64_t to) {
     ProgressStep previous = progressStep(from, size);
     BoundedText previousFigure = realText(progressPercent(from, size), 1);
-    for (std::int32_t read = from + 1; read <= to; ++read) {
+    for (std::int64_t read = from + 1; read <= to; ++read) {
       ProgressStep step = progressStep(read, size);
       BoundedText figure = realText(progressPercent(read, size), 1);
       if (step.step == previous.step && !step.onPoint && !previous.onPoint) {
@@ -83,15 +102,25 @@ TEST(Messages, ProgressStepsNeverHideAFigureChange) {
       previousFigure = figure;
     }
   };
-  for (std::int32_t size : {1, 3, 7, 20, 400, 1000, 12345, 99999})
+  for (std::int64_t size : {1, 3, 7, 20, 400, 1000, 12345, 99999})
     sameFigureWithinSteps(size, 0, size + size / 5);
   // Large lists: around every rounding point.
-  for (std::int32_t size : {0x7FFFFFFF, 1234567891, 52429810}) {
+  for (std::int64_t size : {std::int64_t{0x7FFFFFFF}, std::int64_t{1234567891}, std::int64_t{52429810}}) {
     for (std::int64_t point = 1; point < 2000; point += 2) {
-      auto near = static_cast<std::int32_t>(point * size / 2000);
+      std::int64_t near = countAtPoint(point, size);
       sameFigureWithinSteps(size, near - 3, near + 3);
     }
   }
+  for (std::int64_t size : kLargeSizes) {
+    for (std::int64_t point = 1; point <= 1999; point += 2) {
+      std::int64_t near = countAtPoint(point, size);
+      sameFigureWithinSteps(size, near - 3, near + 3);
+    }
+  }
+  // Small lists that grew to counts near 2^50: figures in the millions of
+  // percent.
+  for (std::int64_t size : {3, 7, 12345})
+    sameFigureWithinSteps(size, (std::int64_t{1} << 50) - 20000, (std::int64_t{1} << 50) + 3);
   EXPECT_TRUE(progressStep(1, 2000).onPoint);   // exactly 0.05%
   EXPECT_FALSE(progressStep(2, 2000).onPoint);  // 0.1% is no rounding point
 }
@@ -99,6 +128,30 @@ TEST(Messages, ProgressStepsNeverHideAFigureChange) {
 TEST(Messages, ProgressPercent) {
   EXPECT_EQ(progressPercent(0, 0), 100.0L);  // an empty list is done
   EXPECT_EQ(progressPercent(50, 200), 25.0L);
+}
+
+// The figure of lists of 2 GiB and more, at the rounding points too.
+TEST(Messages, ProgressFigureOfListsPastTwoGiB) {
+  struct Case {
+    std::int64_t bytesRead;
+    std::int64_t inputSize;
+    const char* figure;
+  };
+  const Case cases[] = {
+      {1'073'741'824, 2'147'483'648, "50.0"},                                            // a size of 2^31
+      {2'147'483'648, 3'000'000'000, "71.6"},                                            // a count of 2^31
+      {3'900'000'000, 4'000'000'000, "97.5"},  {4'294'967'296, 4'294'967'297, "100.0"},  // 2^32 of 2^32 + 1
+      {4'997'499'999, 5'000'000'000, "99.9"},                                            // just below 99.95
+      {4'997'500'001, 5'000'000'000, "100.0"},                                           // just above
+      {2'999'999, 6'000'000'000, "0.0"},                                                 // just below 0.05
+      {3'000'001, 6'000'000'000, "0.1"},                                                 // just above
+      {9'000'000'000, 6'000'000'000, "150.0"},                                           // a list that grew
+      {INT64_MAX / 2, INT64_MAX, "50.0"},      {INT64_MAX, INT64_MAX, "100.0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(realText(progressPercent(c.bytesRead, c.inputSize), 1).view(), c.figure)
+        << c.bytesRead << " of " << c.inputSize;
+  }
 }
 
 namespace {
@@ -130,15 +183,28 @@ TEST(Messages, ProgressLineIsRewrittenInPlace) {
 // still show the figure of every byte count as it is reached, rounding
 // points included, and past the end of a list that grew.
 TEST(Messages, ProgressLineShowsEveryFigureAsItIsReached) {
-  for (std::int32_t size : {1, 7, 200, 2001, 12345}) {
+  auto showsFigure = [](std::int64_t read, std::int64_t size) {
+    writeProgressLine(2, "N", read, size);
+    std::string figure(realText(progressPercent(read, size), 1).view());
+    ASSERT_EQ(screenRowText(1),
+              "  * Datei #2 N zu " + std::string(5 - figure.size(), ' ') + figure + "% bearbeitet.")
+        << "size " << size << " read " << read;
+  };
+  for (std::int64_t size : {1, 7, 200, 2001, 12345}) {
     consoleOfSize(80, 25);
     startProgressLine();
-    for (std::int32_t read = 0; read <= size + size / 5 + 2; ++read) {
-      writeProgressLine(2, "N", read, size);
-      std::string figure(realText(progressPercent(read, size), 1).view());
-      ASSERT_EQ(screenRowText(1), "  * Datei #2 N zu " + std::string(5 - figure.size(), ' ') + figure +
-                                      "% bearbeitet.")
-          << "size " << size << " read " << read;
+    for (std::int64_t read = 0; read <= size + size / 5 + 2; ++read) showsFigure(read, size);
+  }
+  // Lists of 2 GiB and more: counts on both sides of every rounding point
+  // up to 110%, and between them counts of the step just written.
+  for (std::int64_t size : kLargeSizes) {
+    consoleOfSize(80, 25);
+    startProgressLine();
+    for (std::int64_t point = 1; point <= 2199; point += 2) {
+      std::int64_t near = countAtPoint(point, size);
+      if (near > INT64_MAX - 2) break;
+      for (std::int64_t read = near - 2; read <= near + 2; ++read) showsFigure(read, size);
+      ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
   }
 }

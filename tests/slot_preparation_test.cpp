@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "config/day_number_scan.h"
@@ -52,12 +53,15 @@ TEST_F(SlotPreparation, NamesAndSizes) {
   touch("list.120", std::string(1000, 'a'));
   touch("plain.lst", std::string(77, 'b'));
   touch("empty.lst", "");
+  touch("large.lst");
+  std::filesystem::resize_file(folder_ / "large.lst", 5'000'000'001);  // sparse: no room on the disk
   RunSettings settings;
   slotOf(settings, 1).inputName = name("LIST.999");
   slotOf(settings, 2).inputName = name("PLAIN.LST");
   slotOf(settings, 3).inputName = name("GONE.LST");
   slotOf(settings, 4).inputName = name("EMPTY.LST");
   slotOf(settings, 5).inputName = name("LIST.99");
+  slotOf(settings, 6).inputName = name("LARGE.LST");
   // One step for each ".999" name, and the last one at the end.
   static std::string steps;
   steps.clear();
@@ -69,6 +73,7 @@ TEST_F(SlotPreparation, NamesAndSizes) {
   EXPECT_EQ(slotOf(settings, 3).inputSize, 0);
   EXPECT_EQ(slotOf(settings, 4).inputSize, 0);
   EXPECT_EQ(slotOf(settings, 5).inputName.view(), dir_ + "/LIST.99");
+  EXPECT_EQ(slotOf(settings, 6).inputSize, 5'000'000'001);
 }
 
 }  // namespace

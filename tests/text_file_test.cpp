@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -625,11 +626,37 @@ TEST(TextFileOpening, WriteOutOpenFilesEmptiesTheBuffersOfFilesOpenForWriting) {
   EXPECT_EQ(readWholeFile(dir / "log.txt"), "last entry\r\n");
 }
 
+// Lists of 2 GiB and more are measured to the byte. The files are sparse:
+// they take no room on the disk.
+TEST(RecordFile, MeasuresFilesPastTwoAndFourGiB) {
+  ScratchFolder dir;
+  const std::string path = dir / "large.bin";
+  writeWholeFile(path, "x");
+  const std::int64_t sizes[] = {
+      (std::int64_t{1} << 31) + 1,
+      (std::int64_t{1} << 32) + 3,
+      0x1FFFFFFFF,  // the low 32 bits all ones
+      (std::int64_t{5} << 30) + 7,
+  };
+  for (std::int64_t expected : sizes) {
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(expected));
+    std::int64_t size = -1;
+    EXPECT_TRUE(measureFile(nameOf(path), &size));
+    EXPECT_EQ(size, expected);
+    RecordFile record;
+    bind(record, nameOf(path));
+    openRecords(record);
+    EXPECT_EQ(recordCount(record), expected / 128) << expected;
+    close(record);
+    EXPECT_EQ(ioStatus(), 0) << expected;
+  }
+}
+
 TEST(RecordFile, OpensMeasuresAndCloses) {
   ScratchFolder dir;
   const std::string path = dir / "thousand.bin";
   writeWholeFile(path, std::string(1000, '\x1A'));
-  std::int32_t size = -1;
+  std::int64_t size = -1;
   EXPECT_TRUE(measureFile(nameOf(path), &size));
   EXPECT_EQ(size, 1000);
   EXPECT_TRUE(measureFile(nameOf(dir / "THOUSAND.BIN"), &size)) << "names are found case-blind";

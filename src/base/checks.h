@@ -31,7 +31,7 @@ void checkStop();
 BRAX_NOINLINE void checkRange(std::int32_t value, std::int32_t low, std::int32_t high);
 
 // a + b; fatalRunError(kIntegerOverflow) when the sum leaves the signed
-// 32-bit range.
-BRAX_NOINLINE std::int32_t checkedAdd(std::int32_t a, std::int32_t b);
+// 64-bit range.
+BRAX_NOINLINE std::int64_t checkedAdd(std::int64_t a, std::int64_t b);
 
 }  // namespace brax

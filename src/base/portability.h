@@ -17,7 +17,7 @@
 namespace brax {
 
 // a + b into *sum; true when the exact sum does not fit.
-inline bool addOverflows(std::int32_t a, std::int32_t b, std::int32_t* sum) {
+inline bool addOverflows(std::int64_t a, std::int64_t b, std::int64_t* sum) {
   return __builtin_add_overflow(a, b, sum);
 }
 

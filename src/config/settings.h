@@ -11,11 +11,11 @@ namespace brax {
 constexpr int kSlotCount = 9;
 
 struct ListSlot {
-  BoundedText inputName;   // the 3D list
-  BoundedText outputName;  // the 4D list
-  BoundedText zone;        // a zone number, "DETECT", or empty
-  BoundedText comments;    // "YES" keeps comment lines
-  std::int32_t inputSize = 0;
+  BoundedText inputName;       // the 3D list
+  BoundedText outputName;      // the 4D list
+  BoundedText zone;            // a zone number, "DETECT", or empty
+  BoundedText comments;        // "YES" keeps comment lines
+  std::int64_t inputSize = 0;  // bytes; lists of 2 GiB and more too
 };
 
 struct RunSettings {

@@ -11,9 +11,9 @@
 namespace brax {
 
 struct ConversionState {
-  BoundedText currentZone;  // the zone written into Boss records
-  BoundedText outputLine;   // what the current input line turns into
-  std::int32_t bytesRead = 0;
+  BoundedText currentZone;     // the zone written into Boss records
+  BoundedText outputLine;      // what the current input line turns into
+  std::int64_t bytesRead = 0;  // lists of 2 GiB and more count whole
 };
 
 // Starts a list: the zone comes from the slot's setting, the count from 0.

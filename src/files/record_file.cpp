@@ -42,7 +42,7 @@ void openRecords(RecordFile& file, std::int32_t recordSize) {
   file.recordSize = recordSize;
 }
 
-std::int32_t recordCount(RecordFile& file) {
+std::int64_t recordCount(RecordFile& file) {
   if (ioPending()) return 0;
   if (file.mode != FileMode::reading) {
     setIoCode(kFileNotOpen);
@@ -58,7 +58,7 @@ std::int32_t recordCount(RecordFile& file) {
     setIoCode(code);
     return 0;
   }
-  return static_cast<std::int32_t>(size / file.recordSize);
+  return size / file.recordSize;
 }
 
 void close(RecordFile& file) {
@@ -71,7 +71,7 @@ void close(RecordFile& file) {
   file.mode = FileMode::closed;
 }
 
-bool measureFile(const BoundedText& name, std::int32_t* size) {
+bool measureFile(const BoundedText& name, std::int64_t* size) {
   *size = 0;
   if (name.empty()) return false;
   RecordFile file;

@@ -159,13 +159,13 @@ void writeOutOpenFiles();
 // --- record files ---------------------------------------------------------
 void bind(RecordFile& file, const BoundedText& name);
 void openRecords(RecordFile& file, std::int32_t recordSize = 128);
-std::int32_t recordCount(RecordFile& file);
+std::int64_t recordCount(RecordFile& file);
 void close(RecordFile& file);
 
 // Size of the named file in bytes when it opens for reading (false, size 0,
 // no code left, when it does not: missing, or held by another program past
 // a brief wait); the steps after the open are checked.
-bool measureFile(const BoundedText& name, std::int32_t* size);
+bool measureFile(const BoundedText& name, std::int64_t* size);
 
 // True when the name is not empty and the file opens for reading. A file
 // that another handle holds open counts as absent. Leaves no I/O code.

@@ -16,8 +16,8 @@ void checkRange(std::int32_t value, std::int32_t low, std::int32_t high) {
   if (value < low || value > high) fatalRunError(kRangeCheck);
 }
 
-std::int32_t checkedAdd(std::int32_t a, std::int32_t b) {
-  std::int32_t sum;
+std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum;
   if (addOverflows(a, b, &sum)) fatalRunError(kIntegerOverflow);
   return sum;
 }

@@ -96,15 +96,30 @@ void writeProgressMark(bool endOfLine) {
 
 void writeConfigurationMissing() { consoleLine("  ? Konfigurationsdatei BRAX.CFG nicht gefunden."); }
 
-long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize) {
+long double progressPercent(std::int64_t bytesRead, std::int64_t inputSize) {
   if (inputSize == 0) return 100.0L;
+  // The 64-bit significand holds every byte count exactly.
   long double share = static_cast<long double>(bytesRead) / static_cast<long double>(inputSize);
   return share * 100.0L;
 }
 
-ProgressStep progressStep(std::int32_t bytesRead, std::int32_t inputSize) {
+namespace {
+
+// Below 2^50 bytes (1 PiB, far past any list) the extended precision of the
+// figure tells every count that is no rounding point from one: the figure
+// is off by at most (p + 4) * 2^-62 (p the exact percentage), and a count
+// lies at least 0.05 / size from a point, which is more while 100 * count +
+// 4 * size stays below 0.05 * 2^62. Beyond it every count is looked at.
+constexpr std::int64_t kStepsHoldBelow = std::int64_t{1} << 50;
+
+}  // namespace
+
+ProgressStep progressStep(std::int64_t bytesRead, std::int64_t inputSize) {
   if (inputSize <= 0) return {0, false};
-  std::int64_t scaled = static_cast<std::int64_t>(bytesRead) * 2000;
+  if (bytesRead >= kStepsHoldBelow || bytesRead <= -kStepsHoldBelow || inputSize >= kStepsHoldBelow) {
+    return {0, true};
+  }
+  std::int64_t scaled = bytesRead * 2000;
   std::int64_t step = scaled / inputSize;
   return {step, step % 2 != 0 && scaled % inputSize == 0};
 }
@@ -138,7 +153,7 @@ struct LastProgress {
 } lastProgress;
 
 // Keeps the byte counts that share the step last written.
-void rememberStep(ProgressStep step, std::int32_t inputSize) {
+void rememberStep(ProgressStep step, std::int64_t inputSize) {
   lastProgress.quietFrom = 0;
   lastProgress.quietBelow = 0;
   if (inputSize <= 0) {  // every count is step 0, and none a rounding point
@@ -148,12 +163,14 @@ void rememberStep(ProgressStep step, std::int32_t inputSize) {
   }
   if (step.onPoint) return;
   // Step s begins at ceil(s * size / 2000); only that first count of a
-  // step can be a rounding point.
+  // step can be a rounding point. Below kStepsHoldBelow the products stay
+  // under 2^62.
   auto firstOf = [inputSize](std::int64_t s) { return (s * inputSize + 1999) / 2000; };
   std::int64_t first = firstOf(step.step);
-  bool firstOnPoint = progressStep(static_cast<std::int32_t>(first), inputSize).onPoint;
+  bool firstOnPoint = progressStep(first, inputSize).onPoint;
+  std::int64_t next = firstOf(step.step + 1);
   lastProgress.quietFrom = firstOnPoint ? first + 1 : first;
-  lastProgress.quietBelow = firstOf(step.step + 1);
+  lastProgress.quietBelow = next < kStepsHoldBelow ? next : kStepsHoldBelow;
 }
 
 }  // namespace
@@ -163,7 +180,7 @@ void startProgressLine() {
   lastProgress.length = 0;
 }
 
-void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize) {
+void writeProgressLine(int slot, const BoundedText& input, std::int64_t bytesRead, std::int64_t inputSize) {
   int column = cursorColumn();
   int row = cursorRow();
   bool inPlace = lastProgress.inPlace && column == lastProgress.column && row == lastProgress.row;

@@ -20,19 +20,20 @@ void writeConfigurationMissing();
 // The progress line of a list being converted, rewritten in place.
 // startProgressLine comes before the first line of each list.
 void startProgressLine();
-void writeProgressLine(int slot, const BoundedText& input, std::int32_t bytesRead, std::int32_t inputSize);
+void writeProgressLine(int slot, const BoundedText& input, std::int64_t bytesRead, std::int64_t inputSize);
 // The figure of the progress line; an empty list counts as done.
-long double progressPercent(std::int32_t bytesRead, std::int32_t inputSize);
+long double progressPercent(std::int64_t bytesRead, std::int64_t inputSize);
 
 // Where the progress lies between the points at which its figure changes
 // (0.05%, 0.15%, ...: bytesRead * 2000 / inputSize crossing an odd whole
 // number). Two readings with the same step, neither on a point, show the
-// same figure.
+// same figure. A count or size of 2^50 or more counts as on a point: the
+// figure's precision no longer tells such counts one step apart.
 struct ProgressStep {
   std::int64_t step;
   bool onPoint;
 };
-ProgressStep progressStep(std::int32_t bytesRead, std::int32_t inputSize);
+ProgressStep progressStep(std::int64_t bytesRead, std::int64_t inputSize);
 void writeEndText();
 
 // --- log -------------------------------------------------------------------

@@ -1,5 +1,9 @@
 #include "support/point_lists.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+
 namespace testsupport {
 
 std::string longList(std::size_t bytes) {
@@ -15,6 +19,43 @@ std::string longList(std::size_t bytes) {
     }
   }
   return list + "\x1A";
+}
+
+namespace {
+
+const std::string kHead =
+    "Zone,2,Europe,Bonn,Koordinator,-Unpublished-,300,\r\n"
+    "Host,999,2:250/300,Bonn,Boss_Name,-Unpublished-,300,\r\n"
+    ",1,Point_Eins,Bonn,Point_Eins,-Unpublished-,300,\r\n";
+const std::string kTail =
+    "Host,998,2:250/301,Bonn,Boss_Zwei,-Unpublished-,300,\r\n"
+    ",7,Point_Sieben,Bonn,Point_Sieben,-Unpublished-,300,\r\n"
+    "\x1A";
+
+}  // namespace
+
+const std::string kListPastTwoGiBConverted =
+    "Boss,2:250/300\r\n"
+    ",1,Point_Eins,Bonn,Point_Eins,-Unpublished-,300,\r\n"
+    "Boss,2:250/301\r\n"
+    ",7,Point_Sieben,Bonn,Point_Sieben,-Unpublished-,300,\r\n"
+    "\x1A";
+
+std::int64_t writeListPastTwoGiB(const std::string& path) {
+  const std::string comment = ";" + std::string(252, 'c') + "\r\n";
+  std::string block;
+  for (int i = 0; i < 4096; ++i) block += comment;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(kHead.data(), static_cast<std::streamsize>(kHead.size()));
+  std::int64_t size = static_cast<std::int64_t>(kHead.size());
+  while (size <= (std::int64_t{1} << 31)) {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    size += static_cast<std::int64_t>(block.size());
+  }
+  out.write(kTail.data(), static_cast<std::streamsize>(kTail.size()));
+  out.close();
+  EXPECT_TRUE(out) << "could not write " << path;
+  return size + static_cast<std::int64_t>(kTail.size());
 }
 
 }  // namespace testsupport

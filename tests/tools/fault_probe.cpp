@@ -70,7 +70,7 @@ void rangeFails() {
   checkRange(10, 1, 9);
   sink = 1;  // not a tail call, so this routine is the error frame
 }
-void addOverflows() { sink = checkedAdd(INT_MAX, 1); }
+void addOverflows() { sink = static_cast<int>(checkedAdd(INT64_MAX, 1)); }
 void ioCodeTwo() {
   setIoCode(2);
   checkIo();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "point_lists.h"
 #include "process_runner.h"
 #include "scratch_folder.h"
 #include "wine_support.h"
@@ -114,6 +115,24 @@ TEST(WindowsRun, ListsConvertToTheBytesOfTheLinuxBuild) {
               std::string::npos)
         << second.out;
   }
+}
+
+// A list of more than 2 GiB converts whole; the console and the log end at
+// 100.0%.
+TEST(WindowsRun, AListPastTwoGiBConvertsWhole) {
+  ScratchFolder folder("wine-large");
+  std::filesystem::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  writeWholeFile(folder / "BRAX.CFG",
+                 "LOGFILE brax.log\r\nNODELIST3D_1 in1.txt\r\nNODELIST4D_1 out1.txt\r\n");
+  testsupport::writeListPastTwoGiB(folder / "IN1.TXT");
+
+  ProcessResult run = runInConsole(folder.path(), "brax.exe");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), testsupport::kListPastTwoGiBConverted);
+  EXPECT_NE(run.out.find("  * Datei #1 IN1.TXT zu 100.0% bearbeitet."), std::string::npos) << run.out;
+  std::vector<std::string> log = logLines(readWholeFile(folder / "BRAX.LOG"));
+  const std::string entry = "* BRAX Datei #1 IN1.TXT zu 100.0% bearbeitet.";
+  EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << readWholeFile(folder / "BRAX.LOG");
 }
 
 TEST(WindowsRun, ListsHeldByAnotherProgramAreEvents) {
