@@ -41,23 +41,22 @@ struct HeldPlace {
 };
 HeldPlace heldPlace{};
 
-void lowerAscii(const char* text, char* out, std::size_t capacity) {
-  std::size_t i = 0;
-  for (; text[i] != '\0' && i + 1 < capacity; ++i) {
-    char c = text[i];
-    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  out[i] = '\0';
-}
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Names are case-blind here: a leftover made under another spelling of the
-// list's name is a leftover all the same.
+// The list's name is case-blind here, as Windows names are: a leftover made
+// under another spelling of it is a leftover all the same. The mark and the
+// digits are exactly ours.
 bool isLeftoverName(const char* candidate, const char* fileName) {
-  char lowerCandidate[kPlatformNameCapacity];
-  char lowerFile[kPlatformNameCapacity];
-  lowerAscii(candidate, lowerCandidate, sizeof lowerCandidate);
-  lowerAscii(fileName, lowerFile, sizeof lowerFile);
-  return isBesideNameOf(lowerCandidate, lowerFile);
+  std::size_t length = std::strlen(fileName);
+  std::size_t i = 0;
+  while (i < length && candidate[i] != '\0' && lowerAscii(candidate[i]) == lowerAscii(fileName[i])) ++i;
+  if (i < length) return isBesideNameOf(candidate, fileName);  // the short form, or none
+  char respelt[kPlatformNameCapacity];
+  std::size_t rest = std::strlen(candidate + length);
+  if (length + rest + 1 > sizeof respelt) return false;
+  std::memcpy(respelt, fileName, length);
+  std::memcpy(respelt + length, candidate + length, rest + 1);
+  return isBesideNameOf(respelt, fileName);
 }
 
 // Removes the file open as `file` (with DELETE access) when the handle goes;
@@ -152,31 +151,62 @@ bool takeOverAttributes(HANDLE old, HANDLE created) {
   return SetFileInformationByHandle(created, FileBasicInfo, &carried, sizeof carried) != 0;
 }
 
+// Whether the access lists of two security descriptors are the same,
+// protection from the folder's inheritance included.
+bool sameAccessList(PSECURITY_DESCRIPTOR a, PSECURITY_DESCRIPTOR b) {
+  BOOL presentA = FALSE;
+  BOOL presentB = FALSE;
+  BOOL defaulted = FALSE;
+  PACL listA = nullptr;
+  PACL listB = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL controlA = 0;
+  SECURITY_DESCRIPTOR_CONTROL controlB = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorDacl(a, &presentA, &listA, &defaulted) ||
+      !GetSecurityDescriptorDacl(b, &presentB, &listB, &defaulted) ||
+      !GetSecurityDescriptorControl(a, &controlA, &revision) || !GetSecurityDescriptorControl(b, &controlB, &revision)) {
+    return false;
+  }
+  if (presentA != presentB || ((controlA ^ controlB) & SE_DACL_PROTECTED) != 0) return false;
+  if (listA == nullptr || listB == nullptr) return listA == listB;
+  return listA->AclSize == listB->AclSize && std::memcmp(listA, listB, listA->AclSize) == 0;
+}
+
+bool sameSid(PSID a, PSID b) { return a != nullptr && b != nullptr && EqualSid(a, b); }
+
 // The owner, group and access list of the old list, as far as this process
 // may give them: an owner other than itself needs a privilege, and without
-// it the list is written in place. A file system without security (FAT)
-// has nothing to carry over.
+// it the list is written in place. Only what differs from what the new list
+// already has is set (Wine turns every access list it is given into Unix
+// permission bits, more coarsely than the bits it came from). A file system
+// without security (FAT) has nothing to carry over.
 bool takeOverSecurity(HANDLE old, HANDLE created) {
   constexpr SECURITY_INFORMATION kCarried =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   alignas(8) static BYTE oldSecurity[64 * 1024 + 1024];
-  alignas(8) static BYTE newSecurity[1024];
+  alignas(8) static BYTE newSecurity[64 * 1024 + 1024];
   DWORD needed = 0;
   if (!GetKernelObjectSecurity(old, kCarried, oldSecurity, sizeof oldSecurity, &needed)) {
     DWORD error = GetLastError();
     return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
   }
+  if (!GetKernelObjectSecurity(created, kCarried, newSecurity, sizeof newSecurity, &needed)) return false;
   PSID oldOwner = nullptr;
   PSID newOwner = nullptr;
+  PSID oldGroup = nullptr;
+  PSID newGroup = nullptr;
   BOOL defaulted = FALSE;
-  SECURITY_INFORMATION given = GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   if (!GetSecurityDescriptorOwner(oldSecurity, &oldOwner, &defaulted) ||
-      !GetKernelObjectSecurity(created, OWNER_SECURITY_INFORMATION, newSecurity, sizeof newSecurity, &needed) ||
-      !GetSecurityDescriptorOwner(newSecurity, &newOwner, &defaulted) || oldOwner == nullptr || newOwner == nullptr ||
-      !EqualSid(oldOwner, newOwner)) {
-    given |= OWNER_SECURITY_INFORMATION;
+      !GetSecurityDescriptorOwner(newSecurity, &newOwner, &defaulted) ||
+      !GetSecurityDescriptorGroup(oldSecurity, &oldGroup, &defaulted) ||
+      !GetSecurityDescriptorGroup(newSecurity, &newGroup, &defaulted)) {
+    return false;
   }
-  return SetKernelObjectSecurity(created, given, oldSecurity) != 0;
+  SECURITY_INFORMATION differing = 0;
+  if (!sameSid(oldOwner, newOwner)) differing |= OWNER_SECURITY_INFORMATION;
+  if (!sameSid(oldGroup, newGroup)) differing |= GROUP_SECURITY_INFORMATION;
+  if (!sameAccessList(oldSecurity, newSecurity)) differing |= DACL_SECURITY_INFORMATION;
+  return differing == 0 || SetKernelObjectSecurity(created, differing, oldSecurity) != 0;
 }
 
 // Renames the file open as `file` over `target` (a "\\?\" name) in one
