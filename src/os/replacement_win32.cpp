@@ -164,7 +164,8 @@ bool sameAccessList(PSECURITY_DESCRIPTOR a, PSECURITY_DESCRIPTOR b) {
   DWORD revision = 0;
   if (!GetSecurityDescriptorDacl(a, &presentA, &listA, &defaulted) ||
       !GetSecurityDescriptorDacl(b, &presentB, &listB, &defaulted) ||
-      !GetSecurityDescriptorControl(a, &controlA, &revision) || !GetSecurityDescriptorControl(b, &controlB, &revision)) {
+      !GetSecurityDescriptorControl(a, &controlA, &revision) ||
+      !GetSecurityDescriptorControl(b, &controlB, &revision)) {
     return false;
   }
   if (presentA != presentB || ((controlA ^ controlB) & SE_DACL_PROTECTED) != 0) return false;

@@ -1,7 +1,9 @@
 // brax.exe never loses a list, under Wine: a run killed or stopped by
 // Ctrl+C in the middle of a long list leaves the old list or the whole new
-// one, a full disk ends with the report and the old list, and a program
-// that keeps opening the lists for a moment costs no list.
+// one, runs killed at random moments never leave the name without a whole
+// list, not even for a moment, a full disk ends with the report and the old
+// list, and a program that keeps opening the lists for a moment costs no
+// list.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -179,7 +181,7 @@ TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
   int replaced = 0;
   constexpr int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
-    const long long delay = static_cast<long long>(random() % static_cast<unsigned>(runTime * 6 / 5 + 1));
+    const long long delay = static_cast<long long>(random() % static_cast<unsigned>(runTime * 3 / 2 + 1));
     std::filesystem::remove(folder / "wine.pid");
     const std::string wine = "sh -c " + shellQuote("echo $$ > wine.pid; exec " + shellQuote(kWine) + " brax.exe");
     const std::string delayText = std::to_string(delay / 1000) + "." + std::to_string(1000 + delay % 1000).substr(1);

@@ -99,7 +99,8 @@ TEST(WindowsReplacement, AListIsReplacedWholeWhereItsNameLeads) {
     before.push_back(identityOf(folder / c.real));
   }
   // Wine makes up the 8.3 name of a long one.
-  const std::string shortPath = runShell(shellQuote(kWine) + " winepath -s " + shellQuote(folder / "longname-list.txt")).out;
+  const std::string shortPath =
+      runShell(shellQuote(kWine) + " winepath -s " + shellQuote(folder / "longname-list.txt")).out;
   cases[1].configured = fs::path(shortPath.substr(0, shortPath.find_last_not_of("\r\n") + 1)).filename().string();
   ASSERT_NE(cases[1].configured, "longname-list.txt") << shortPath;
   std::string config;
@@ -170,8 +171,9 @@ TEST(WindowsReplacement, OnlyAKilledRunsOwnLeftoversAreRemoved) {
   writeWholeFile(folder / "elsewhere/second.txt", "somebody else's list");
   const std::vector<std::string> leftovers = {"out1.txt.brax-new-00000000000000aa", ".brax-new-00000000000000ab"};
   const std::vector<std::string> others = {
-      "OUT1.TXT.brax-newsletter.txt",       "OUT1.TXT.brax-new.keep",          "OUT1.TXT.brax-new-notes",
-      "OUT1.TXT.brax-new-00000000000000aa.keep", "OUT1.TXT.brax-new-0000000000000aa", "OUT1.TXT.brax-new-00000000000000AA",
+      "OUT1.TXT.brax-newsletter.txt",           "OUT1.TXT.brax-new.keep",
+      "OUT1.TXT.brax-new-notes",                "OUT1.TXT.brax-new-00000000000000aa.keep",
+      "OUT1.TXT.brax-new-0000000000000aa",      "OUT1.TXT.brax-new-00000000000000AA",
       ".brax-new-00000000000000ab.txt"};
   for (const std::string& name : leftovers) writeWholeFile(folder / name, "a killed run's half list");
   for (const std::string& name : others) writeWholeFile(folder / name, "somebody's");

@@ -72,7 +72,8 @@ std::string slotLines(int n, const std::string& output) {
          "\r\nZONE_" + number + " DETECT\r\nCOMMENTS_" + number + " YES\r\n";
 }
 
-std::vector<std::string> convertedByLinux(const testsupport::ScratchFolder& folder, const std::vector<std::string>& outputs) {
+std::vector<std::string> convertedByLinux(const testsupport::ScratchFolder& folder,
+                                          const std::vector<std::string>& outputs) {
   testsupport::ScratchFolder linux("wine-safety-linux");
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     const std::string name = entry.path().filename().string();
@@ -92,7 +93,9 @@ std::vector<std::string> convertedByLinux(const testsupport::ScratchFolder& fold
   for (const std::string& output : outputs) {
     std::string found = "<missing>";
     for (const auto& entry : fs::directory_iterator(linux.path())) {
-      if (sameName(entry.path().filename().string(), output)) found = testsupport::readWholeFile(entry.path().string());
+      if (sameName(entry.path().filename().string(), output)) {
+        found = testsupport::readWholeFile(entry.path().string());
+      }
     }
     converted.push_back(found);
   }
