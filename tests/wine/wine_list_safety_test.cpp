@@ -149,14 +149,6 @@ TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
   const std::string converted = convertedByLinux(folder, {"OUT1.TXT"})[0];
   const std::string output = folder / "OUT1.TXT";
   putOldOutput(output);
-  // How long a whole run takes here bounds the moments the kills aim at.
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(runInConsole(folder.path(), "brax.exe").status, 0);
-  const auto runTime =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  ASSERT_TRUE(readWholeFile(output) == converted);
-  putOldOutput(output);
-
   std::atomic<bool> running{true};
   std::atomic<int> opens{0};
   std::atomic<int> missing{0};
@@ -177,6 +169,16 @@ TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
       }
     }
   });
+  // How long a whole run takes here, with the reader at work, bounds the
+  // moments the kills aim at; it puts the new list in place under the
+  // reader's eyes too.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runInConsole(folder.path(), "brax.exe").status, 0);
+  const auto runTime =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(readWholeFile(output) == converted);
+  putOldOutput(output);
+
   std::mt19937 random(11);
   int replaced = 0;
   constexpr int kRounds = 40;
@@ -196,14 +198,13 @@ TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
       putOldOutput(output);
     }
   }
+  // The next complete run, watched too.
+  ProcessResult complete = runInConsole(folder.path(), "brax.exe");
   running = false;
   reader.join();
   EXPECT_EQ(missing, 0) << "of " << opens << " opens, some found no list";
   EXPECT_EQ(broken, 0) << "a reader saw a part of a list";
-  // Kills in the middle of the list, and runs that got to put it in place.
-  EXPECT_GT(replaced, 0);
-  EXPECT_LT(replaced, kRounds);
-  ProcessResult complete = runInConsole(folder.path(), "brax.exe");
+  EXPECT_LT(replaced, kRounds) << "no kill came in the middle of the list";
   EXPECT_EQ(complete.status, 0) << complete.out;
   EXPECT_TRUE(readWholeFile(output) == converted);
   EXPECT_EQ(besideFile(folder.path()), "");
