@@ -188,6 +188,7 @@ TEST(OsFileWindows, NamesBesideTheListAreNeverOpenedAndOnlyKilledRunsLeftoversGo
   writeWholeFile(dir / "out.txt.brax-new", "an older version's or somebody's");
   writeWholeFile(dir / "out.txt.brax-newsletter.txt", "somebody's");
   writeWholeFile(dir / "out.txt.brax-new-00000000000000aa.keep", "somebody's");
+  writeWholeFile(dir / "out.txt.brax-new-00000000000000AB", "somebody's");
   writeWholeFile(dir / "out.txt.brax-new-00000000000000bb", "a live run's list");
   ASSERT_TRUE(CreateDirectoryA((dir / "out.txt.brax-new-00000000000000cc").c_str(), nullptr));
   HANDLE live = holdElsewhere(dir / "out.txt.brax-new-00000000000000bb");
@@ -196,7 +197,8 @@ TEST(OsFileWindows, NamesBesideTheListAreNeverOpenedAndOnlyKilledRunsLeftoversGo
   EXPECT_EQ(readWholeFile(path), "new\r\n");
   EXPECT_EQ(readWholeFile(dir / "out.txt.brax-new-00000000000000bb"), "a live run's list");
   EXPECT_EQ(folderNames(dir.path()),
-            (std::vector<std::string>{"out.txt", "out.txt.brax-new", "out.txt.brax-new-00000000000000aa.keep",
+            (std::vector<std::string>{"out.txt", "out.txt.brax-new", "out.txt.brax-new-00000000000000AB",
+                                      "out.txt.brax-new-00000000000000aa.keep",
                                       "out.txt.brax-new-00000000000000bb", "out.txt.brax-new-00000000000000cc",
                                       "out.txt.brax-newsletter.txt"}));
 }

@@ -1,81 +1,119 @@
-// Replacing an output on Windows. The new list is created with CREATE_NEW
-// and share mode 0 under a name with a unique suffix, so it is always a file
-// this run made, and no other program can open it while we write it. A
-// killed run's leftover is removed by the next run: a live run holds its new
-// list with share mode 0, so DeleteFileA fails on it and it stays. The whole
-// list is put in place in one step: ReplaceFileA over an old list (it keeps
-// the old list's attributes and security), MoveFileExA where there is none.
+// Replacing an output on Windows. The old list is opened through any link
+// and held; the new list goes where that file really is (its folder, its
+// long name, the spelling it has on disk), so a link stays a link, a short
+// 8.3 name replaces the file it stands for, and a list keeps its spelling.
+// The new list is created with CREATE_NEW and share mode 0 under a name
+// with a unique suffix, so it is always a file this run made and no other
+// program opens it while we write it; it takes the old list's attributes
+// and security, and is put in place by one rename of its own handle over
+// the old name, so the name never stands empty. Names are full "\\?\" names
+// (wide_path_win32.h): no MAX_PATH limits where the new list can go. A
+// killed run's leftover is removed by the next run; a live run holds its
+// new list with share mode 0, so it cannot be opened for removal.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "base/error_numbers.h"
 #include "platform/error_codes_win32.h"
 #include "os/os_file_platform.h"
 #include "os/replacement.h"
 #include "os/replacement_platform.h"
+#include "os/wide_path_win32.h"
 
 namespace brax::os {
 namespace {
 
 constexpr int kMostNameTries = 16;
+// The longest file name a folder takes (Windows counts UTF-16 units, Linux
+// under Wine UTF-8 bytes; UTF-8 is never the shorter).
+constexpr std::size_t kLongestFileName = 255;
 
 HANDLE windowsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The folder part of `path` with its last separator ("" for a bare name),
-// and where the file's own name starts.
-std::size_t folderLength(const char* path) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; path[i] != '\0'; ++i) {
-    if (path[i] == '\\' || path[i] == ':') length = i + 1;
-  }
-  return length;
-}
+// Where holdOldList found the old list really is, for the createBeside that
+// openReplacement calls next with the same path.
+struct HeldPlace {
+  char path[kPlatformNameCapacity];
+  wchar_t place[kWidePathCapacity];
+};
+HeldPlace heldPlace{};
 
-void lowerAscii(const char* text, char* out, std::size_t capacity) {
-  std::size_t i = 0;
-  for (; text[i] != '\0' && i + 1 < capacity; ++i) {
-    char c = text[i];
-    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  out[i] = '\0';
-}
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Names are case-blind here: a leftover made under another spelling of the
-// list's name is a leftover all the same.
+// The list's name is case-blind here, as Windows names are: a leftover made
+// under another spelling of it is a leftover all the same. The mark and the
+// digits are exactly ours.
 bool isLeftoverName(const char* candidate, const char* fileName) {
-  char lowerCandidate[MAX_PATH + 1];
-  char lowerFile[MAX_PATH + 1];
-  lowerAscii(candidate, lowerCandidate, sizeof lowerCandidate);
-  lowerAscii(fileName, lowerFile, sizeof lowerFile);
-  return isBesideNameOf(lowerCandidate, lowerFile);
+  std::size_t length = std::strlen(fileName);
+  std::size_t i = 0;
+  while (i < length && candidate[i] != '\0' && lowerAscii(candidate[i]) == lowerAscii(fileName[i])) ++i;
+  if (i < length) return isBesideNameOf(candidate, fileName);  // the short form, or none
+  char respelt[kPlatformNameCapacity];
+  std::size_t rest = std::strlen(candidate + length);
+  if (length + rest + 1 > sizeof respelt) return false;
+  std::memcpy(respelt, fileName, length);
+  std::memcpy(respelt + length, candidate + length, rest + 1);
+  return isBesideNameOf(respelt, fileName);
 }
 
-// Removes killed runs' new lists beside `path`. Only plain files go; a file
-// another run still writes is held with share mode 0, and DeleteFileA fails
-// on it.
-void removeLeftovers(const char* path) {
-  std::size_t folder = folderLength(path);
-  const char* fileName = path + folder;
-  char pattern[kPlatformNameCapacity];
-  if (folder + 2 > sizeof pattern) return;
-  std::memcpy(pattern, path, folder);
-  pattern[folder] = '*';
-  pattern[folder + 1] = '\0';
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA(pattern, &entry);
+// Removes the file open as `file` (with DELETE access) when the handle goes;
+// a read-only attribute would refuse that.
+void removeOnClose(HANDLE file) {
+  FILE_BASIC_INFO plain{};
+  plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(file, FileBasicInfo, &plain, sizeof plain);
+  FILE_DISPOSITION_INFO removal{};
+  removal.DeleteFile = TRUE;
+  SetFileInformationByHandle(file, FileDispositionInfo, &removal, sizeof removal);
+}
+
+// Removes the leftover `path` when it surely is one: a plain file with one
+// name that nobody holds, and no link (Wine shows a Linux symbolic link as a
+// plain file, but the file opened through it lies elsewhere).
+void removeLeftover(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;  // held by a live run, or gone
+  BY_HANDLE_FILE_INFORMATION info{};
+  wchar_t where[kWidePathCapacity];
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1 &&
+      finalPathOf(file, where, kWidePathCapacity) && CompareStringOrdinal(where, -1, path, -1, TRUE) == CSTR_EQUAL) {
+    removeOnClose(file);
+  }
+  CloseHandle(file);
+}
+
+// Removes killed runs' new lists beside the list at `place`.
+void removeLeftovers(const wchar_t* place) {
+  std::size_t folder = nameStart(place);
+  char fileName[kPlatformNameCapacity];
+  wchar_t pattern[kWidePathCapacity];
+  if (!utf8FromWide(place + folder, fileName, sizeof fileName) || folder + 2 > kWidePathCapacity) return;
+  std::wmemcpy(pattern, place, folder);
+  pattern[folder] = L'*';
+  pattern[folder + 1] = L'\0';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(pattern, &entry);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if ((entry.dwFileAttributes & kNotPlain) != 0 || !isLeftoverName(entry.cFileName, fileName)) continue;
-    char leftover[kPlatformNameCapacity];
-    std::size_t nameLength = std::strlen(entry.cFileName);
-    if (folder + nameLength + 1 > sizeof leftover) continue;
-    std::memcpy(leftover, path, folder);
-    std::memcpy(leftover + folder, entry.cFileName, nameLength + 1);
-    DeleteFileA(leftover);
-  } while (FindNextFileA(search, &entry));
+    char entryName[kPlatformNameCapacity];
+    if ((entry.dwFileAttributes & kNotPlain) != 0 || !utf8FromWide(entry.cFileName, entryName, sizeof entryName) ||
+        !isLeftoverName(entryName, fileName)) {
+      continue;
+    }
+    wchar_t leftover[kWidePathCapacity];
+    std::size_t nameLength = std::wcslen(entry.cFileName);
+    if (folder + nameLength + 1 > kWidePathCapacity) continue;
+    std::wmemcpy(leftover, place, folder);
+    std::wmemcpy(leftover + folder, entry.cFileName, nameLength + 1);
+    removeLeftover(leftover);
+  } while (FindNextFileW(search, &entry));
   FindClose(search);
 }
 
@@ -97,32 +135,98 @@ bool folderRefusesNewFile(DWORD error) {
 
 // Someone holds the old list (or its name) for a moment.
 bool isBriefHold(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED;
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
-// One try at naming the new list: over the old list, or where there is none.
-// Returns 0 or the Windows error. *overOld turns false once the old list is
-// gone: ReplaceFileA without a backup name that cannot rename the new list
-// has already removed the old one.
-DWORD placeOnce(const char* newPath, const char* path, bool* overOld) {
-  if (*overOld) {
-    // Full names where they fit: Wine finds no folder for its temporary name
-    // in a bare file name (error 267).
-    char fullPath[MAX_PATH + 1];
-    char fullNewPath[MAX_PATH + 1];
-    DWORD pathLength = GetFullPathNameA(path, sizeof fullPath, fullPath, nullptr);
-    DWORD newLength = GetFullPathNameA(newPath, sizeof fullNewPath, fullNewPath, nullptr);
-    bool full = pathLength != 0 && pathLength < sizeof fullPath && newLength != 0 && newLength < sizeof fullNewPath;
-    // No backup name, no flags: a list whose attributes or security cannot
-    // be carried over is not replaced.
-    if (ReplaceFileA(full ? fullPath : path, full ? fullNewPath : newPath, nullptr, 0, nullptr, nullptr)) return 0;
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) return error;
-    *overOld = false;
+// The attributes a list carries over: read-only, hidden, system, not to be
+// indexed. A new list is always to be archived: it has changed.
+constexpr DWORD kCarriedAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool takeOverAttributes(HANDLE old, HANDLE created) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof basic)) return false;
+  FILE_BASIC_INFO carried{};  // times of 0 stay as they are
+  carried.FileAttributes = (basic.FileAttributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE;
+  return SetFileInformationByHandle(created, FileBasicInfo, &carried, sizeof carried) != 0;
+}
+
+// Whether the access lists of two security descriptors are the same,
+// protection from the folder's inheritance included.
+bool sameAccessList(PSECURITY_DESCRIPTOR a, PSECURITY_DESCRIPTOR b) {
+  BOOL presentA = FALSE;
+  BOOL presentB = FALSE;
+  BOOL defaulted = FALSE;
+  PACL listA = nullptr;
+  PACL listB = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL controlA = 0;
+  SECURITY_DESCRIPTOR_CONTROL controlB = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorDacl(a, &presentA, &listA, &defaulted) ||
+      !GetSecurityDescriptorDacl(b, &presentB, &listB, &defaulted) ||
+      !GetSecurityDescriptorControl(a, &controlA, &revision) ||
+      !GetSecurityDescriptorControl(b, &controlB, &revision)) {
+    return false;
   }
-  if (MoveFileExA(newPath, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-  return GetLastError();
+  if (presentA != presentB || ((controlA ^ controlB) & SE_DACL_PROTECTED) != 0) return false;
+  if (listA == nullptr || listB == nullptr) return listA == listB;
+  return listA->AclSize == listB->AclSize && std::memcmp(listA, listB, listA->AclSize) == 0;
+}
+
+bool sameSid(PSID a, PSID b) { return a != nullptr && b != nullptr && EqualSid(a, b); }
+
+// The owner, group and access list of the old list, as far as this process
+// may give them: an owner other than itself needs a privilege, and without
+// it the list is written in place. Only what differs from what the new list
+// already has is set (Wine turns every access list it is given into Unix
+// permission bits, more coarsely than the bits it came from). A file system
+// without security (FAT) has nothing to carry over.
+bool takeOverSecurity(HANDLE old, HANDLE created) {
+  constexpr SECURITY_INFORMATION kCarried =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  alignas(8) static BYTE oldSecurity[64 * 1024 + 1024];
+  alignas(8) static BYTE newSecurity[64 * 1024 + 1024];
+  DWORD needed = 0;
+  if (!GetKernelObjectSecurity(old, kCarried, oldSecurity, sizeof oldSecurity, &needed)) {
+    DWORD error = GetLastError();
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+  }
+  if (!GetKernelObjectSecurity(created, kCarried, newSecurity, sizeof newSecurity, &needed)) return false;
+  PSID oldOwner = nullptr;
+  PSID newOwner = nullptr;
+  PSID oldGroup = nullptr;
+  PSID newGroup = nullptr;
+  BOOL defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(oldSecurity, &oldOwner, &defaulted) ||
+      !GetSecurityDescriptorOwner(newSecurity, &newOwner, &defaulted) ||
+      !GetSecurityDescriptorGroup(oldSecurity, &oldGroup, &defaulted) ||
+      !GetSecurityDescriptorGroup(newSecurity, &newGroup, &defaulted)) {
+    return false;
+  }
+  SECURITY_INFORMATION differing = 0;
+  if (!sameSid(oldOwner, newOwner)) differing |= OWNER_SECURITY_INFORMATION;
+  if (!sameSid(oldGroup, newGroup)) differing |= GROUP_SECURITY_INFORMATION;
+  if (!sameAccessList(oldSecurity, newSecurity)) differing |= DACL_SECURITY_INFORMATION;
+  return differing == 0 || SetKernelObjectSecurity(created, differing, oldSecurity) != 0;
+}
+
+// Renames the file open as `file` over `target` (a "\\?\" name) in one
+// step. Returns 0 or the Windows error.
+DWORD renameOver(HANDLE file, const wchar_t* target) {
+  // The rename takes the native form, "\??\" where the wide calls take
+  // "\\?\".
+  alignas(8) static BYTE buffer[sizeof(FILE_RENAME_INFO) + kWidePathCapacity * sizeof(wchar_t)];
+  std::size_t length = std::wcslen(target);
+  if (length >= kWidePathCapacity) return ERROR_FILENAME_EXCED_RANGE;
+  std::memset(buffer, 0, sizeof buffer);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(length * sizeof(wchar_t));
+  std::wmemcpy(rename->FileName, target, length + 1);
+  rename->FileName[1] = L'?';
+  DWORD size = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, size) ? 0 : GetLastError();
 }
 
 }  // namespace
@@ -130,31 +234,42 @@ DWORD placeOnce(const char* newPath, const char* path, bool* overOld) {
 std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   *old = kNoHandle;
   *way = ReplaceWay::beside;
+  heldPlace.path[0] = '\0';
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.bInheritHandle = TRUE;
-  // A link is looked at, not followed: replacing it would cut the link.
-  HANDLE held = CreateFileA(path, GENERIC_WRITE, 0, &security, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // Through any link: the file it leads to is the list replaced.
+  HANDLE held = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0, &security, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return 0;  // no old list
+    // No old list; but a link that leads nowhere is a name in use, and
+    // stays a link.
+    if (error == ERROR_FILE_NOT_FOUND) {
+      if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) *way = ReplaceWay::inPlace;
+      return 0;
+    }
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return kSharingViolation;
     // Anything else (a folder, a read-only list, a missing folder) is left
     // to the open in place to report.
     *way = ReplaceWay::inPlace;
     return 0;
   }
-  // A device, a folder, a link or a file with several names stays what it
-  // is: it is written in place.
+  // A device, a folder, a file still a reparse point once every link is
+  // followed (a deduplicated or cloud file), a file with several names, or
+  // one whose place the platform cannot tell stays what it is: it is
+  // written in place.
   BY_HANDLE_FILE_INFORMATION info{};
   constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  std::size_t length = std::strlen(path);
   if (GetFileType(held) != FILE_TYPE_DISK || !GetFileInformationByHandle(held, &info) ||
-      (info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) {
+      (info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1 || length >= sizeof heldPlace.path ||
+      !finalPathOf(held, heldPlace.place, kWidePathCapacity)) {
     CloseHandle(held);
     *way = ReplaceWay::inPlace;
     return 0;
   }
+  std::memcpy(heldPlace.path, path, length + 1);
   *old = reinterpret_cast<Handle>(held);
   return 0;
 }
@@ -163,19 +278,39 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
                            bool* refused) {
   *created = kNoHandle;
   *refused = false;
-  removeLeftovers(path);
-  // Not inherited: a child process holding the new list would keep it from
-  // being put in place.
+  // Beside the old list where it really is; with none, beside the name.
+  wchar_t place[kWidePathCapacity];
+  bool known = std::strcmp(heldPlace.path, path) == 0;
+  heldPlace.path[0] = '\0';
+  if (known) {
+    std::wmemcpy(place, heldPlace.place, kWidePathCapacity);
+  } else if (!fullPathOf(path, place, kWidePathCapacity)) {
+    *refused = true;
+    return 0;
+  }
+  char placeText[kPlatformNameCapacity];
+  if (!utf8FromWide(place, placeText, sizeof placeText)) {
+    *refused = true;
+    return 0;
+  }
+  removeLeftovers(place);
+  // The long form keeps the list's name; where the name would pass the
+  // longest a folder takes, the short form.
+  std::size_t folder = static_cast<std::size_t>(std::strrchr(placeText, '\\') + 1 - placeText);
+  std::size_t length = std::strlen(placeText);
+  std::size_t kept = length - folder + kBesideSuffixLength <= kLongestFileName ? length : folder;
   for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
-    // The long form keeps the list's name; where it would pass the longest
-    // path the A calls take, the short form.
-    std::size_t pathLength = std::strlen(path);
-    std::size_t kept = pathLength + kBesideSuffixLength < MAX_PATH ? pathLength : folderLength(path);
-    if (!besideName(path, kept, uniqueNumber(attempt), newPath, capacity) || std::strlen(newPath) >= MAX_PATH) {
+    wchar_t wideNew[kWidePathCapacity];
+    if (!besideName(placeText, kept, uniqueNumber(attempt), newPath, capacity) ||
+        !wideFromUtf8(newPath, wideNew, kWidePathCapacity)) {
       *refused = true;
       return 0;
     }
-    HANDLE file = CreateFileA(newPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Not inherited: a child process holding the new list would keep it
+    // from being put in place. DELETE to rename it over the old list, the
+    // rest to give it the old list's looks.
+    constexpr DWORD kAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+    HANDLE file = CreateFileW(wideNew, kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       *created = reinterpret_cast<Handle>(file);
       return 0;
@@ -191,37 +326,48 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   return kAccessDenied;  // every name taken
 }
 
-// ReplaceFileA carries the old list's attributes and security over; a list
-// with no old one gets what the folder gives a new file, as a plain create.
-bool takeOverLooks(Handle, Handle) { return true; }
+// A list with no old one keeps what the folder gives a new file, as a plain
+// create would.
+bool takeOverLooks(Handle old, Handle created) {
+  if (old == kNoHandle) return true;
+  return takeOverAttributes(windowsHandle(old), windowsHandle(created)) &&
+         takeOverSecurity(windowsHandle(old), windowsHandle(created));
+}
 
-std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
+std::uint16_t putInPlace(Handle created, const char* /*newPath*/, Handle old, const char* path) {
+  HANDLE file = windowsHandle(created);
   // On disk before it is named: after a crash the name holds the old list
   // or the new one, whole. Its time is already set: the handle's last act.
-  DWORD error = FlushFileBuffers(windowsHandle(created)) ? 0 : GetLastError();
-  // ReplaceFileA opens both files itself; ours must be closed first.
-  CloseHandle(windowsHandle(created));
-  bool overOld = old != kNoHandle;
+  DWORD error = FlushFileBuffers(file) ? 0 : GetLastError();
+  // Over the old list where it really is, or the name as given.
+  wchar_t target[kWidePathCapacity];
+  bool found = old != kNoHandle ? finalPathOf(windowsHandle(old), target, kWidePathCapacity)
+                                : fullPathOf(path, target, kWidePathCapacity);
+  if (error == 0 && !found) error = ERROR_INVALID_NAME;
+  // A file still open cannot be renamed over.
   releaseHandle(old);
   if (error == 0) {
-    // A scanner that opens the old list just as it is replaced (our
-    // handles are closed by then) is waited out.
+    // A scanner that opens the old list just as it is replaced is waited
+    // out.
     for (int pause : kBriefHoldPauses) {
-      error = placeOnce(newPath, path, &overOld);
+      error = renameOver(file, target);
       if (error == 0 || !isBriefHold(error)) break;
       pauseMilliseconds(pause);
     }
   }
-  if (error == 0) return 0;
-  // With the old list gone, the new one is the only list left: it stays
-  // beside, and the next run converts the list again.
-  if (old == kNoHandle || overOld) DeleteFileA(newPath);
-  return codeFromError(error);
+  // The new name on disk too.
+  if (error == 0) {
+    FlushFileBuffers(file);
+  } else {
+    removeOnClose(file);
+  }
+  CloseHandle(file);
+  return error == 0 ? 0 : codeFromError(error);
 }
 
-void removeBeside(Handle created, const char* newPath, Handle old) {
+void removeBeside(Handle created, const char* /*newPath*/, Handle old) {
+  removeOnClose(windowsHandle(created));
   CloseHandle(windowsHandle(created));
-  DeleteFileA(newPath);
   releaseHandle(old);
 }
 

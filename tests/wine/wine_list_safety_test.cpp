@@ -1,15 +1,21 @@
 // brax.exe never loses a list, under Wine: a run killed or stopped by
 // Ctrl+C in the middle of a long list leaves the old list or the whole new
-// one, a list written in place is finished before a stop, a list that does
-// not fit its disk is its slot's event, a held list is present, and a
-// program that keeps opening the lists for a moment costs no list.
+// one, runs killed at random moments never leave the name without a whole
+// list, not even for a moment, a list written in place is finished before a
+// stop, a list that does not fit its disk is its slot's event, a held list
+// is present, and a program that keeps opening the lists for a moment costs
+// no list.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,78 +38,17 @@ using winetest::kWindowsBuild;
 using winetest::kWine;
 using winetest::logLines;
 using winetest::runInConsole;
+using winetest::besideFile;
+using winetest::convertedByLinux;
+using winetest::kOldOutput;
+using winetest::putOldOutput;
+using winetest::slotLines;
+using winetest::waitFor;
 using winetest::windowsTool;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kOldOutput = "Boss,2:1/1\r\n,1,the old list,City,Sysop,-Unpublished-,300,\r\n\x1A";
-
-// An output from an earlier run, dated long before its input, put in place
-// by a rename so that no reader sees it half written.
-void putOldOutput(const std::string& path) {
-  const std::string staging = path + ".old";
-  writeWholeFile(staging, kOldOutput);
-  fs::last_write_time(staging, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10));
-  fs::rename(staging, path);
-}
-
-// The BRAX.CFG lines of slot n: IN<n>.TXT to `output`.
-std::string slotLines(int n, const std::string& output) {
-  const std::string number = std::to_string(n);
-  return "NODELIST3D_" + number + " in" + number + ".txt\r\nNODELIST4D_" + number + " " + output +
-         "\r\nZONE_" + number + " DETECT\r\nCOMMENTS_" + number + " YES\r\n";
-}
-
-// What the Linux build makes of the folder's lists (the same bytes, tested
-// elsewhere): the outputs named, in a folder of its own.
-std::vector<std::string> convertedByLinux(const ScratchFolder& folder, const std::vector<std::string>& outputs) {
-  ScratchFolder linux("wine-safety-linux");
-  for (const auto& entry : fs::directory_iterator(folder.path())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("IN") || name == "BRAX.CFG") fs::copy_file(entry.path(), linux / name);
-  }
-  fs::copy_file(kLinuxBrax, linux / "brax");
-  ProcessResult run = testsupport::runProcess(linux / "brax", {}, linux.path());
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  // Linux creates a new list in the spelling BRAX.CFG gives it, brax.exe in
-  // upper case: the names are matched case-blind.
-  auto sameName = [](std::string a, std::string b) {
-    for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return a == b;
-  };
-  std::vector<std::string> converted;
-  for (const std::string& output : outputs) {
-    std::string found = "<missing>";
-    for (const auto& entry : fs::directory_iterator(linux.path())) {
-      if (sameName(entry.path().filename().string(), output)) found = readWholeFile(entry.path().string());
-    }
-    converted.push_back(found);
-  }
-  return converted;
-}
-
-// A new list beside an output, left or still being written, other than
-// `known`; "" for none.
-std::string besideFile(const std::string& folder, const std::string& known = "") {
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string path = entry.path().string();
-    if (path != known && entry.path().filename().string().find(".brax-new") != std::string::npos) return path;
-  }
-  return "";
-}
-
-// Waits for `done`, at most about `seconds`.
-template <typename Condition>
-bool waitFor(Condition done, int seconds) {
-  for (int i = 0; i < seconds * 500; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
 
 // The 2-second step of the file's last-write time.
 long long twoSecondStep(const std::string& path) {
@@ -191,6 +136,80 @@ TEST(WindowsListSafety, StoppedAndKilledRunsLeaveAWholeListAndTheNextRunConverts
   EXPECT_EQ(besideFile(folder.path()), "");
 }
 #endif
+
+// brax.exe killed (SIGKILL to the Wine process) at random moments of
+// replacing a long list, many times, while a reader keeps opening the list
+// by its name: every open finds the old list or the whole new one, never no
+// list and never a part, and so does every look after a kill. The next
+// complete run converts and leaves nothing beside.
+TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
+  ScratchFolder folder("wine-killed");
+  fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  writeWholeFile(folder / "IN1.TXT", longList(8 * 1024 * 1024));
+  writeWholeFile(folder / "BRAX.CFG", slotLines(1, "out1.txt"));
+  const std::string converted = convertedByLinux(folder, {"OUT1.TXT"})[0];
+  const std::string output = folder / "OUT1.TXT";
+  putOldOutput(output);
+  std::atomic<bool> running{true};
+  std::atomic<int> opens{0};
+  std::atomic<int> missing{0};
+  std::atomic<int> broken{0};
+  std::thread reader([&] {
+    while (running) {
+      // Mostly just the open, so the name is looked at often; now and then
+      // the whole list.
+      int descriptor = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+      if (descriptor < 0) {
+        ++missing;
+        continue;
+      }
+      ::close(descriptor);
+      if (++opens % 16 == 0) {
+        const std::string seen = readWholeFile(output);
+        if (seen != kOldOutput && seen != converted) ++broken;
+      }
+    }
+  });
+  // How long a whole run takes here, with the reader at work, bounds the
+  // moments the kills aim at; it puts the new list in place under the
+  // reader's eyes too.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runInConsole(folder.path(), "brax.exe").status, 0);
+  const auto runTime =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(readWholeFile(output) == converted);
+  putOldOutput(output);
+
+  std::mt19937 random(11);
+  int replaced = 0;
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    const long long delay = static_cast<long long>(random() % static_cast<unsigned>(runTime * 3 / 2 + 1));
+    std::filesystem::remove(folder / "wine.pid");
+    const std::string wine = "sh -c " + shellQuote("echo $$ > wine.pid; exec " + shellQuote(kWine) + " brax.exe");
+    const std::string delayText = std::to_string(delay / 1000) + "." + std::to_string(1000 + delay % 1000).substr(1);
+    runShell("script -qec " + shellQuote(wine) + " /dev/null >/dev/null 2>&1 & run=$!; sleep " + delayText +
+                 "; while [ ! -s wine.pid ]; do sleep 0.01; done; kill -KILL $(cat wine.pid); wait $run",
+             folder.path());
+    const std::string after = readWholeFile(output);
+    EXPECT_TRUE(after == kOldOutput || after == converted)
+        << "after " << delay << " ms: " << (after == "<missing>" ? "no list" : "a part of a list");
+    if (after == converted) {
+      ++replaced;
+      putOldOutput(output);
+    }
+  }
+  // The next complete run, watched too.
+  ProcessResult complete = runInConsole(folder.path(), "brax.exe");
+  running = false;
+  reader.join();
+  EXPECT_EQ(missing, 0) << "of " << opens << " opens, some found no list";
+  EXPECT_EQ(broken, 0) << "a reader saw a part of a list";
+  EXPECT_LT(replaced, kRounds) << "no kill came in the middle of the list";
+  EXPECT_EQ(complete.status, 0) << complete.out;
+  EXPECT_TRUE(readWholeFile(output) == converted);
+  EXPECT_EQ(besideFile(folder.path()), "");
+}
 
 // A mounted file system of its own for the outputs, unmounted however the
 // test ends.

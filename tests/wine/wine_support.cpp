@@ -1,8 +1,13 @@
 #include "wine_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <filesystem>
 
 namespace winetest {
+
+namespace fs = std::filesystem;
 
 const std::string kWine = BRAX_WINE;
 const std::string kWindowsBuild = BRAX_WINDOWS_BUILD_DIR;
@@ -51,6 +56,59 @@ std::string ConsolePane::tmux(const std::string& arguments) const {
   return shellQuote(BRAX_TMUX) + " -S " + shellQuote(socket_) + " -f /dev/null " + arguments;
 }
 #endif
+
+const std::string kOldOutput = "Boss,2:1/1\r\n,1,the old list,City,Sysop,-Unpublished-,300,\r\n\x1A";
+
+void putOldOutput(const std::string& path) {
+  const std::string staging = path + ".old";
+  testsupport::writeWholeFile(staging, kOldOutput);
+  fs::last_write_time(staging, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10));
+  fs::rename(staging, path);
+}
+
+std::string slotLines(int n, const std::string& output) {
+  const std::string number = std::to_string(n);
+  return "NODELIST3D_" + number + " in" + number + ".txt\r\nNODELIST4D_" + number + " " + output +
+         "\r\nZONE_" + number + " DETECT\r\nCOMMENTS_" + number + " YES\r\n";
+}
+
+std::vector<std::string> convertedByLinux(const testsupport::ScratchFolder& folder,
+                                          const std::vector<std::string>& outputs) {
+  testsupport::ScratchFolder linux("wine-safety-linux");
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("IN") || name == "BRAX.CFG") fs::copy_file(entry.path(), linux / name);
+  }
+  fs::copy_file(kLinuxBrax, linux / "brax");
+  testsupport::ProcessResult run = testsupport::runProcess(linux / "brax", {}, linux.path());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // Linux creates a new list in the spelling BRAX.CFG gives it, brax.exe in
+  // upper case: the names are matched case-blind.
+  auto sameName = [](std::string a, std::string b) {
+    for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return a == b;
+  };
+  std::vector<std::string> converted;
+  for (const std::string& output : outputs) {
+    std::string found = "<missing>";
+    for (const auto& entry : fs::directory_iterator(linux.path())) {
+      if (sameName(entry.path().filename().string(), output)) {
+        found = testsupport::readWholeFile(entry.path().string());
+      }
+    }
+    converted.push_back(found);
+  }
+  return converted;
+}
+
+std::string besideFile(const std::string& folder, const std::string& known) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (path != known && entry.path().filename().string().find(".brax-new") != std::string::npos) return path;
+  }
+  return "";
+}
 
 std::vector<std::string> logLines(const std::string& log) {
   std::vector<std::string> lines;

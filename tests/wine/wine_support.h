@@ -2,7 +2,9 @@
 // running a Windows program with a console.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process_runner.h"
@@ -52,6 +54,35 @@ class ConsolePane {
   std::string socket_;
 };
 #endif
+
+// An old output's bytes.
+extern const std::string kOldOutput;
+
+// An output from an earlier run, dated long before its input, put in place
+// by a rename so that no reader sees it half written.
+void putOldOutput(const std::string& path);
+
+// The BRAX.CFG lines of slot n: IN<n>.TXT to `output`.
+std::string slotLines(int n, const std::string& output);
+
+// What the Linux build makes of the folder's lists (the same bytes, tested
+// elsewhere): the outputs named, in a folder of its own.
+std::vector<std::string> convertedByLinux(const testsupport::ScratchFolder& folder,
+                                          const std::vector<std::string>& outputs);
+
+// A new list beside an output, left or still being written, other than
+// `known`; "" for none.
+std::string besideFile(const std::string& folder, const std::string& known = "");
+
+// Waits for `done`, at most about `seconds`.
+template <typename Condition>
+bool waitFor(Condition done, int seconds) {
+  for (int i = 0; i < seconds * 500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
 
 // The lines of a text with CR LF or LF ends, stamps of log entries removed.
 std::vector<std::string> logLines(const std::string& log);

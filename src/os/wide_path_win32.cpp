@@ -1,0 +1,84 @@
+#include "os/wide_path_win32.h"
+
+#include <cwchar>
+
+namespace brax::os {
+namespace {
+
+constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+constexpr wchar_t kUncPrefix[] = L"\\\\?\\UNC\\";
+
+// `prefix` and then `rest` into `out`; false when it does not fit.
+bool joined(const wchar_t* prefix, const wchar_t* rest, wchar_t* out, std::size_t capacity) {
+  std::size_t prefixLength = std::wcslen(prefix);
+  std::size_t restLength = std::wcslen(rest);
+  if (prefixLength + restLength + 1 > capacity) return false;
+  std::wmemcpy(out, prefix, prefixLength);
+  std::wmemcpy(out + prefixLength, rest, restLength + 1);
+  return true;
+}
+
+// Wine's GetFinalPathNameByHandleW fails on a name longer than MAX_PATH;
+// the object's name, which Wine gives as "\??\Z:\...", serves instead.
+// Windows names it "\Device\...", which is refused.
+bool objectPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
+  using QueryObject = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  constexpr int kObjectNameInformation = 1;
+  struct CountedText {
+    USHORT length;
+    USHORT capacity;
+    wchar_t* text;
+  };
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  void* found = ntdll == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryObject"));
+  if (found == nullptr) return false;
+  alignas(8) static BYTE name[sizeof(CountedText) + kWidePathCapacity * sizeof(wchar_t)];
+  ULONG size = 0;
+  if (reinterpret_cast<QueryObject>(found)(handle, kObjectNameInformation, name, sizeof name, &size) != 0) return false;
+  const auto* counted = reinterpret_cast<const CountedText*>(name);
+  std::size_t length = counted->length / sizeof(wchar_t);
+  if (length < 4 || length + 1 > capacity || std::wcsncmp(counted->text, L"\\??\\", 4) != 0) return false;
+  std::wmemcpy(out, counted->text, length);
+  out[length] = L'\0';
+  out[1] = L'\\';
+  return true;
+}
+
+}  // namespace
+
+bool finalPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
+  DWORD length = GetFinalPathNameByHandleW(handle, out, static_cast<DWORD>(capacity),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0) return objectPathOf(handle, out, capacity);
+  return length < capacity && std::wcsncmp(out, kLongPrefix, 4) == 0;
+}
+
+bool fullPathOf(const char* path, wchar_t* out, std::size_t capacity) {
+  wchar_t given[kWidePathCapacity];
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, given, kWidePathCapacity) == 0) return false;
+  wchar_t full[kWidePathCapacity];
+  DWORD length = GetFullPathNameW(given, kWidePathCapacity, full, nullptr);
+  if (length == 0 || length >= kWidePathCapacity) return false;
+  if (std::wcsncmp(full, kLongPrefix, 4) == 0) return joined(L"", full, out, capacity);
+  // "\\.\COM1" and the like are devices, not files in a folder.
+  if (full[0] == L'\\' && full[1] == L'\\') {
+    return full[2] != L'.' && full[2] != L'?' && joined(kUncPrefix, full + 2, out, capacity);
+  }
+  return joined(kLongPrefix, full, out, capacity);
+}
+
+std::size_t nameStart(const wchar_t* path) {
+  const wchar_t* last = std::wcsrchr(path, L'\\');
+  return last == nullptr ? 0 : static_cast<std::size_t>(last - path) + 1;
+}
+
+bool utf8FromWide(const wchar_t* text, char* out, std::size_t capacity) {
+  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, out, static_cast<int>(capacity), nullptr,
+                             nullptr) != 0;
+}
+
+bool wideFromUtf8(const char* text, wchar_t* out, std::size_t capacity) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, static_cast<int>(capacity)) != 0;
+}
+
+}  // namespace brax::os
