@@ -1,11 +1,12 @@
 // Outputs replaced whole: the new list is written beside its final name,
 // under a name only this run can hold, and put in place in one step when it
 // is complete, so no reader and no crash ever sees half a list. An output
-// reached through symbolic links is replaced at what they reach (where the
-// platform follows them itself, platformName). Where a new file cannot be
-// what the old one is (a device, a link the platform leaves to the kernel,
-// a mount point, a folder that takes no new file or keeps every entry, an
-// owner we cannot give it), the output is written in place. The platform's steps are in replacement_platform.h.
+// reached through symbolic links is replaced at what they reach (POSIX
+// follows them in platformName, Windows asks the held file where it lies).
+// Where a new file cannot be what the old one is (a device, a link the
+// platform leaves to the kernel, a mount point, a folder that takes no new
+// file or keeps every entry, an owner we cannot give it), the output is
+// written in place. The platform's steps are in replacement_platform.h.
 #pragma once
 
 #include <cstddef>

@@ -21,8 +21,9 @@ enum class ReplaceWay : std::uint8_t { beside, inPlace };
 // can tell, has it open for writing). With no old list,
 // *old is kNoHandle. *way is inPlace (and nothing is held) when the old
 // file cannot be replaced by a new one without changing what it is: no
-// regular file, a symbolic link, several links, a mount point, or a
-// platform where the name cannot be had.
+// regular file, several links, a mount point, a file that is still a link
+// once the links on the way were followed, or a platform where the file's
+// place cannot be had.
 std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way);
 
 // Creates the new list beside `path`, exclusively, under a name that did
