@@ -16,11 +16,16 @@ ListSlot& slotOf(RunSettings& settings, int number) {
 
 namespace {
 
-// The value is everything after the first space; a line without a space is
-// its own value.
-BoundedText valueOf(const BoundedText& line) {
-  int space = line.find(' ');
-  return space == 0 ? line : line.part(space + 1, BoundedText::kCapacity);
+bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// The value is what follows the key and its blank, without the blanks
+// (spaces and TABs) at either end: a TAB typed after a key or a TAB left at
+// the end of a line is no part of a file name.
+BoundedText valueAfter(const BoundedText& line, int keyLength) {
+  std::string_view rest = line.view().substr(static_cast<std::size_t>(keyLength) + 1);
+  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && isBlank(rest.back())) rest.remove_suffix(1);
+  return BoundedText(rest);
 }
 
 struct SettingLine {
@@ -30,14 +35,17 @@ struct SettingLine {
 };
 
 // The key matches when the line's first bytes, upper-cased, are the key and
-// the line holds more than the key alone. A value cut at 255 bytes could
-// name another, existing file: the key then counts as absent and the field
-// gets its default back.
+// a space or TAB follows it. A line such as "LOGFILE=x" or "NODELIST3D_12 x"
+// names no key: taking it would create a file named after the whole line
+// or set another slot. A value cut at 255 bytes could name another,
+// existing file: the key then counts as absent and the field gets its
+// default back.
 void setWhenKey(const SettingLine& setting, const BoundedText& key, BoundedText& field,
                 const BoundedText& absent) {
   int n = key.length();
-  if (setting.line.length() == n || setting.upper.part(1, n) != key) return;
-  field = setting.cut ? absent : valueOf(setting.line);
+  if (setting.line.length() <= n || setting.upper.part(1, n) != key) return;
+  if (!isBlank(setting.line.view()[static_cast<std::size_t>(n)])) return;
+  field = setting.cut ? absent : valueAfter(setting.line, n);
 }
 
 // Names as written, before they are upper-cased: a file that does not exist

@@ -44,7 +44,9 @@ void loadSettings(RunSettings& settings, const SettingsProgress& progress);
 // every step checked.
 void readSettingsFile(RunSettings& settings, const BoundedText& path);
 
-// One configuration line: a key at its first byte, a space, the value.
+// One configuration line: a key at its first byte, a space or TAB, the
+// value (outer spaces and TABs taken off). A key not followed by a blank
+// sets nothing.
 // A `cut` line (longer than the 255 bytes read) sets its key back to the
 // default, as if the key were absent: its cut value is never used.
 void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut = false);
