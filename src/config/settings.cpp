@@ -86,23 +86,35 @@ void normaliseSettings(RunSettings& settings) {
   settings.logName = trimSpaces(upperAscii(settings.logName));
 }
 
+namespace {
+
+// Looks for BRAX.CFG in `folder`; a name cut short in a deep folder
+// ("BRAX.CF", "BRAX") is not ours to read, so it is not looked at.
+bool foundIn(const BoundedText& folder, ConfigurationPlaces& places, BoundedText& path) {
+  if (folder.length() + 8 > BoundedText::kCapacity) return false;
+  path = folder + "BRAX.CFG";
+  places.tried[places.count++] = path;
+  return fileExists(path);
+}
+
+}  // namespace
+
 void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   settings = RunSettings();
   // A program path that could not be had whole names no folder: the
-  // working folder's BRAX.CFG is not someone else's to take. Nor is a
-  // name cut short in a deep folder ("BRAX.CF", "BRAX") ours to read.
-  BoundedText folder = directoryOf(programPath());
-  bool pathWhole = folder.length() + 8 <= BoundedText::kCapacity;
-  BoundedText path = folder + "BRAX.CFG";
-  // Started by a bare name, brax names no folder of its own: an installed
-  // brax then reads the system's BRAX.CFG.
-  BoundedText systemFolder = systemConfigFolder();
-  if (programPathUsable() && (!pathWhole || !fileExists(path)) && !systemFolder.empty()) {
-    pathWhole = systemFolder.length() + 8 <= BoundedText::kCapacity;
-    path = systemFolder + "BRAX.CFG";
+  // working folder's BRAX.CFG is not someone else's to take. Started by a
+  // bare name, brax names no folder of its own: an installed brax then
+  // reads the system's BRAX.CFG.
+  ConfigurationPlaces places;
+  BoundedText path;
+  bool found = false;
+  if (programPathUsable()) {
+    BoundedText systemFolder = systemConfigFolder();
+    found = foundIn(directoryOf(programPath()), places, path) ||
+            (!systemFolder.empty() && foundIn(systemFolder, places, path));
   }
-  if (!programPathUsable() || !pathWhole || !fileExists(path)) {
-    progress.configurationMissing();
+  if (!found) {
+    progress.configurationMissing(places);
     return;
   }
   progress.readingStarted();
