@@ -244,7 +244,7 @@ TEST(WindowsRun, ConfigurationLinesAndTheNewestDayNumberedList) {
   writeWholeFile(folder / "PNT24.360", "december\r\n");
   writeWholeFile(folder / "PNT24.005", "january\r\n");
   using namespace std::chrono;
-  const auto noon = [](year_month_day day) { return file_clock::from_sys(sys_days{day} + hours{12}); };
+  const auto noon = [](year_month_day day) { return file_clock::from_sys(sys_seconds{sys_days{day} + hours{12}}); };
   std::filesystem::last_write_time(folder / "PNT24.360", noon(year{2023} / December / 26));
   std::filesystem::last_write_time(folder / "PNT24.005", noon(year{2024} / January / 5));
 
