@@ -37,16 +37,17 @@ std::string upper(std::string text) {
   return text;
 }
 
-std::string trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
+std::string trimmed(const std::string& text, const char* blanks = " ") {
+  std::size_t first = text.find_first_not_of(blanks);
   if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 void applyKey(const std::string& line, const std::string& key, std::string& field) {
   if (line.size() <= key.size() || upper(line.substr(0, key.size())) != key) return;
-  std::size_t space = line.find(' ');
-  field = space == std::string::npos ? line : line.substr(space + 1);
+  char separator = line[key.size()];
+  if (separator != ' ' && separator != '\t') return;
+  field = trimmed(line.substr(key.size() + 1), " \t");
 }
 
 void applyToModel(Model& model, const std::string& line) {

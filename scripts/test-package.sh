@@ -41,7 +41,18 @@ dpkg-query --control-show brax conffiles | grep -qx /etc/brax/BRAX.CFG || fail "
 if grep -Eq '^[A-Za-z]' /etc/brax/BRAX.CFG; then fail "/etc/brax/BRAX.CFG holds a setting that is not commented out"; fi
 dpkg-query -W -f '${Section}\n' brax | grep -qx net || fail "the package's section is not net"
 
-# The units as a sysop installs them, for a system in /srv/fido.
+# The recommended set-up gives one crontab line, the same in the README, the
+# manual page and the installed example.
+readme_line=$(grep -m1 -E '^    30 3 \* \* \*  cd /srv/fido && brax' README.md | sed 's/^    //')
+man_line=$(zcat /usr/share/man/man1/brax.1.gz | grep -m1 -E '^30 3 ')
+example_line=$(grep -v '^#' /usr/share/doc/brax/examples/brax.crontab | grep -m1 .)
+[ -n "$readme_line" ] || fail "the README gives no crontab line for the recommended set-up"
+[ "$readme_line" = "$man_line" ] || fail "the manual page's crontab line differs from the README's: $man_line"
+[ "$readme_line" = "$example_line" ] || fail "brax.crontab differs from the README's line: $example_line"
+
+# The units as the README has a sysop install them: brax.service and
+# brax.timer for the recommended set-up as they are (nothing in /srv/fido
+# needed), the templates for a system in /srv/fido with its link.
 if command -v systemd-analyze >/dev/null; then
   units=$scratch/units
   mkdir -p "$units"
@@ -49,14 +60,16 @@ if command -v systemd-analyze >/dev/null; then
     /usr/share/doc/brax/examples/brax@.service /usr/share/doc/brax/examples/brax@.timer "$units/"
   ln -s brax@.service "$units/brax@srv-fido.service"
   ln -s brax@.timer "$units/brax@srv-fido.timer"
-  # systemd-analyze wants the program of ExecStart to exist; the folder is
-  # the one the units name.
+  (cd "$units" && SYSTEMD_UNIT_PATH="$units:" systemd-analyze verify --man=no brax.service brax.timer) ||
+    fail "systemd-analyze verify found faults in brax.service or brax.timer"
+  # systemd-analyze wants the program of ExecStart to exist: the link the
+  # README's recipe for several systems makes.
   made_srv_fido=
   if [ ! -e /srv/fido ]; then
     mkdir -p /srv/fido && ln -s /usr/bin/brax /srv/fido/brax && made_srv_fido=1
   fi
-  (cd "$units" && SYSTEMD_UNIT_PATH="$units:" systemd-analyze verify --man=no brax.service brax.timer \
-    brax@srv-fido.service brax@srv-fido.timer) || fail "systemd-analyze verify found faults in the units"
+  (cd "$units" && SYSTEMD_UNIT_PATH="$units:" systemd-analyze verify --man=no brax@srv-fido.service \
+    brax@srv-fido.timer) || fail "systemd-analyze verify found faults in the templates"
   [ -z "$made_srv_fido" ] || rm -rf /srv/fido
 else
   echo "test-package.sh: no systemd-analyze here; the units are not verified"

@@ -63,8 +63,8 @@ TEST(OsFileWindows, AppendStartsAtTheEndAndTheNullDeviceIsACharacterDevice) {
   }
 }
 
-void collect(const char* name, void* context) {
-  static_cast<std::vector<std::string>*>(context)->push_back(name);
+void collect(const os::ListedEntry& entry, void* context) {
+  static_cast<std::vector<std::string>*>(context)->push_back(entry.name);
 }
 
 std::vector<std::string> folderNames(const std::string& folder) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/day_number_scan.h"
 #include "support/scratch_folder.h"
@@ -16,6 +18,14 @@ class SlotPreparation : public testing::Test {
  protected:
   void touch(const std::string& name, const std::string& bytes = "x") {
     testsupport::writeWholeFile(folder_ / name, bytes);
+    dated(name, 0);
+  }
+  // A list written `seconds` after 2024-01-05 12:00:00 UTC (an even second,
+  // so 0 and 1 fall in one 2-second step), or before it when negative.
+  void dated(const std::string& name, long long seconds) {
+    using namespace std::chrono;
+    const sys_seconds noon = sys_days{year{2024} / January / 5} + hours{12} + std::chrono::seconds{seconds};
+    std::filesystem::last_write_time(folder_ / name, file_clock::from_sys(noon));
   }
   BoundedText name(const std::string& relative) const { return BoundedText(dir_ + "/" + relative); }
 
@@ -38,15 +48,48 @@ TEST_F(SlotPreparation, NoDayNumberFileGivesDayZero) {
   EXPECT_EQ(resolveDayNumber(name("NODIR/PNT24.999")).view(), dir_ + "/NODIR/PNT24.000");
 }
 
-TEST_F(SlotPreparation, ScanListsOnlyThreeDigitDayNumbers) {
+TEST_F(SlotPreparation, ScanListsOnlyThreeDigitDayNumbersWithTheirTimes) {
   touch("pnt24.007");
   touch("Pnt24.366");
   touch("pnt24.367");
   touch("pnt24.12");
   touch("pnt25.100");
-  bool present[kHighestDayNumber + 1];
-  ASSERT_TRUE(scanDayNumbers(name("PNT24."), present));
-  for (int day = 0; day <= kHighestDayNumber; ++day) EXPECT_EQ(present[day], day == 7 || day == 366) << day;
+  dated("Pnt24.366", 7200);
+  DayNumberScan scan;
+  ASSERT_TRUE(scanDayNumbers(name("PNT24."), scan));
+  for (int day = 0; day <= kHighestDayNumber; ++day) EXPECT_EQ(scan.present[day], day == 7 || day == 366) << day;
+  EXPECT_NE(scan.time[7], 0u);
+  EXPECT_EQ(scan.time[366] - scan.time[7], 2u << 11) << "two hours later in the DOS form";
+}
+
+// The newest list by file time, compared in 2-second steps; equal times
+// go to the highest number. Times are seconds from a common even second.
+TEST_F(SlotPreparation, NewestListWinsEqualTimesGoToTheHighestNumber) {
+  struct Dated {
+    const char* name;
+    long long seconds;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Dated> lists;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"January's list over last December's", {{"pnt24.360", -10 * 86400}, {"pnt24.005", 0}}, "PNT24.005"},
+      {"equal times: the highest number", {{"pnt24.001", 0}, {"pnt24.120", 0}, {"pnt24.365", 0}}, "PNT24.365"},
+      {"one second apart is one step", {{"pnt24.120", 1}, {"pnt24.365", 0}}, "PNT24.365"},
+      {"two seconds apart is newer", {{"pnt24.120", 2}, {"pnt24.365", 0}}, "PNT24.120"},
+      {"the newest of several", {{"pnt24.003", 3600}, {"pnt24.002", 7200}, {"pnt24.366", 0}}, "PNT24.002"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder_.path());
+    std::filesystem::create_directories(folder_.path());
+    for (const Dated& list : c.lists) {
+      touch(list.name);
+      dated(list.name, list.seconds);
+    }
+    EXPECT_EQ(resolveDayNumber(name("PNT24.999")).view(), dir_ + "/" + c.expected) << c.label;
+  }
 }
 
 TEST_F(SlotPreparation, NamesAndSizes) {

@@ -8,6 +8,8 @@ namespace brax {
 
 DosFileTime getFileTime(const TextFile& file) { return os::fileDosTime(file.handle); }
 
+DosFileTime listedFileTime(std::int64_t modified) { return os::dosTimeOfModified(modified); }
+
 void setFileTime(const TextFile& file, DosFileTime time) { os::setFileDosTime(file.handle, time); }
 
 os::FileStamp fileStampOf(const TextFile& file) {

@@ -15,6 +15,10 @@ DosFileTime getFileTime(const TextFile& file);
 // does not allow it changes nothing, silently.
 void setFileTime(const TextFile& file, DosFileTime time);
 
+// The last-write time a directory listing gave (os::ListedEntry), in the
+// form getFileTime gives for the same file; 0 when there is none.
+DosFileTime listedFileTime(std::int64_t modified);
+
 // What tells whether an open file changed while it was read (all 0 when it
 // cannot be had).
 os::FileStamp fileStampOf(const TextFile& file);

@@ -11,6 +11,10 @@ namespace brax::os {
 // 0 for any other handle, on failure, or outside 1980 to 2107.
 DosFileTime fileDosTime(Handle handle);
 
+// The same for a last-write time in the units of FileStamp::modified, as a
+// directory listing gives it; 0 for 0 and outside 1980 to 2107.
+DosFileTime dosTimeOfModified(std::int64_t modified);
+
 // Sets it on a disk file; any other handle and an invalid value change
 // nothing.
 void setFileDosTime(Handle handle, DosFileTime time);

@@ -41,19 +41,31 @@ bool isRegularFile(int descriptor, struct stat* status) {
 constexpr std::int64_t kEarliestSeconds = 315532800 - 3 * 86400;  // 1980-01-01 less 3 days
 constexpr std::int64_t kLatestSeconds = 4354819200 + 3 * 86400;   // 2108-01-01 and 3 days
 
-}  // namespace
-
-DosFileTime os::fileDosTime(Handle handle) {
-  struct stat status {};
+// Whole UTC seconds in the DOS form of the local time.
+DosFileTime dosTimeOfSeconds(std::int64_t utc) {
   std::int64_t offset = 0;
-  if (!isRegularFile(static_cast<int>(handle), &status) || !offsetNow(&offset)) return 0;
-  std::int64_t utc = status.st_mtim.tv_sec;  // whole seconds: the fraction is dropped here
-  if (utc < kEarliestSeconds || utc > kLatestSeconds) return 0;
+  if (utc < kEarliestSeconds || utc > kLatestSeconds || !offsetNow(&offset)) return 0;
   std::time_t local = static_cast<std::time_t>(utc + offset);
   std::tm fields{};
   if (gmtime_r(&local, &fields) == nullptr) return 0;
   return packDosTime({fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
                       fields.tm_sec});
+}
+
+}  // namespace
+
+DosFileTime os::fileDosTime(Handle handle) {
+  struct stat status {};
+  if (!isRegularFile(static_cast<int>(handle), &status)) return 0;
+  return dosTimeOfSeconds(status.st_mtim.tv_sec);  // whole seconds: the fraction is dropped here
+}
+
+DosFileTime os::dosTimeOfModified(std::int64_t modified) {
+  if (modified == 0) return 0;
+  // Nanoseconds to whole seconds, rounded down as the file's own time is.
+  std::int64_t seconds = modified / 1'000'000'000;
+  if (modified % 1'000'000'000 < 0) --seconds;
+  return dosTimeOfSeconds(seconds);
 }
 
 void os::setFileDosTime(Handle handle, DosFileTime time) {

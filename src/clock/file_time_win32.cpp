@@ -19,19 +19,32 @@ bool withinDosYears(const FILETIME& local) {
   return value >= kFirstDosTime && value < kEndOfDosTimes;
 }
 
+// A last-write time in the DOS form of the local time.
+DosFileTime dosTimeOf(const FILETIME& written) {
+  FILETIME local;
+  WORD date = 0;
+  WORD time = 0;
+  if (!FileTimeToLocalFileTime(&written, &local) || !withinDosYears(local) ||
+      !FileTimeToDosDateTime(&local, &date, &time)) {
+    return 0;
+  }
+  return static_cast<DosFileTime>(date) << 16 | time;
+}
+
 }  // namespace
 
 DosFileTime fileDosTime(Handle handle) {
   FILETIME written;
-  FILETIME local;
-  WORD date = 0;
-  WORD time = 0;
-  HANDLE file = reinterpret_cast<HANDLE>(handle);
-  if (!GetFileTime(file, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
-      !withinDosYears(local) || !FileTimeToDosDateTime(&local, &date, &time)) {
-    return 0;
-  }
-  return static_cast<DosFileTime>(date) << 16 | time;
+  if (!GetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &written)) return 0;
+  return dosTimeOf(written);
+}
+
+DosFileTime dosTimeOfModified(std::int64_t modified) {
+  if (modified == 0) return 0;
+  FILETIME written;
+  written.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(modified) & 0xFFFFFFFFu);
+  written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(modified) >> 32);
+  return dosTimeOf(written);
 }
 
 void setFileDosTime(Handle handle, DosFileTime time) {

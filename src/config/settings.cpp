@@ -16,11 +16,16 @@ ListSlot& slotOf(RunSettings& settings, int number) {
 
 namespace {
 
-// The value is everything after the first space; a line without a space is
-// its own value.
-BoundedText valueOf(const BoundedText& line) {
-  int space = line.find(' ');
-  return space == 0 ? line : line.part(space + 1, BoundedText::kCapacity);
+bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// The value is what follows the key and its blank, without the blanks
+// (spaces and TABs) at either end: a TAB typed after a key or a TAB left at
+// the end of a line is no part of a file name.
+BoundedText valueAfter(const BoundedText& line, int keyLength) {
+  std::string_view rest = line.view().substr(static_cast<std::size_t>(keyLength) + 1);
+  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && isBlank(rest.back())) rest.remove_suffix(1);
+  return BoundedText(rest);
 }
 
 struct SettingLine {
@@ -30,14 +35,17 @@ struct SettingLine {
 };
 
 // The key matches when the line's first bytes, upper-cased, are the key and
-// the line holds more than the key alone. A value cut at 255 bytes could
-// name another, existing file: the key then counts as absent and the field
-// gets its default back.
+// a space or TAB follows it. A line such as "LOGFILE=x" or "NODELIST3D_12 x"
+// names no key: taking it would create a file named after the whole line
+// or set another slot. A value cut at 255 bytes could name another,
+// existing file: the key then counts as absent and the field gets its
+// default back.
 void setWhenKey(const SettingLine& setting, const BoundedText& key, BoundedText& field,
                 const BoundedText& absent) {
   int n = key.length();
-  if (setting.line.length() == n || setting.upper.part(1, n) != key) return;
-  field = setting.cut ? absent : valueOf(setting.line);
+  if (setting.line.length() <= n || setting.upper.part(1, n) != key) return;
+  if (!isBlank(setting.line.view()[static_cast<std::size_t>(n)])) return;
+  field = setting.cut ? absent : valueAfter(setting.line, n);
 }
 
 // Names as written, before they are upper-cased: a file that does not exist
@@ -78,23 +86,35 @@ void normaliseSettings(RunSettings& settings) {
   settings.logName = trimSpaces(upperAscii(settings.logName));
 }
 
+namespace {
+
+// Looks for BRAX.CFG in `folder`; a name cut short in a deep folder
+// ("BRAX.CF", "BRAX") is not ours to read, so it is not looked at.
+bool foundIn(const BoundedText& folder, ConfigurationPlaces& places, BoundedText& path) {
+  if (folder.length() + 8 > BoundedText::kCapacity) return false;
+  path = folder + "BRAX.CFG";
+  places.tried[places.count++] = path;
+  return fileExists(path);
+}
+
+}  // namespace
+
 void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
   settings = RunSettings();
   // A program path that could not be had whole names no folder: the
-  // working folder's BRAX.CFG is not someone else's to take. Nor is a
-  // name cut short in a deep folder ("BRAX.CF", "BRAX") ours to read.
-  BoundedText folder = directoryOf(programPath());
-  bool pathWhole = folder.length() + 8 <= BoundedText::kCapacity;
-  BoundedText path = folder + "BRAX.CFG";
-  // Started by a bare name, brax names no folder of its own: an installed
-  // brax then reads the system's BRAX.CFG.
-  BoundedText systemFolder = systemConfigFolder();
-  if (programPathUsable() && (!pathWhole || !fileExists(path)) && !systemFolder.empty()) {
-    pathWhole = systemFolder.length() + 8 <= BoundedText::kCapacity;
-    path = systemFolder + "BRAX.CFG";
+  // working folder's BRAX.CFG is not someone else's to take. Started by a
+  // bare name, brax names no folder of its own: an installed brax then
+  // reads the system's BRAX.CFG.
+  ConfigurationPlaces places;
+  BoundedText path;
+  bool found = false;
+  if (programPathUsable()) {
+    BoundedText systemFolder = systemConfigFolder();
+    found = foundIn(directoryOf(programPath()), places, path) ||
+            (!systemFolder.empty() && foundIn(systemFolder, places, path));
   }
-  if (!programPathUsable() || !pathWhole || !fileExists(path)) {
-    progress.configurationMissing();
+  if (!found) {
+    progress.configurationMissing(places);
     return;
   }
   progress.readingStarted();

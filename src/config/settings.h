@@ -26,10 +26,18 @@ struct RunSettings {
 // The slot with number 1..9.
 ListSlot& slotOf(RunSettings& settings, int number);
 
+// The BRAX.CFG paths looked at, in order, when none was found: beside the
+// executable, then the system's folder where that applies. None when the
+// program path gave no usable folder.
+struct ConfigurationPlaces {
+  BoundedText tried[2];
+  int count = 0;
+};
+
 // What the console shows while the settings are read. The run supplies the
 // texts; reading the settings only says when.
 struct SettingsProgress {
-  void (*configurationMissing)();
+  void (*configurationMissing)(const ConfigurationPlaces& places);
   void (*readingStarted)();         // "[...........]": one dot per mark to come
   void (*stepDone)(bool lastStep);  // one mark; the last one ends the line
 };
@@ -44,7 +52,9 @@ void loadSettings(RunSettings& settings, const SettingsProgress& progress);
 // every step checked.
 void readSettingsFile(RunSettings& settings, const BoundedText& path);
 
-// One configuration line: a key at its first byte, a space, the value.
+// One configuration line: a key at its first byte, a space or TAB, the
+// value (outer spaces and TABs taken off). A key not followed by a blank
+// sets nothing.
 // A `cut` line (longer than the 255 bytes read) sets its key back to the
 // default, as if the key were absent: its cut value is never used.
 void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut = false);

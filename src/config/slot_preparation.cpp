@@ -7,22 +7,40 @@
 
 namespace brax {
 
+namespace {
+
+// The newest of the marked day numbers 1..366, equal times going to the
+// higher number; 0 when none is left.
+int newestMarked(const DayNumberScan& scan) {
+  int best = 0;
+  for (int day = kHighestDayNumber; day >= 1; --day) {
+    if (scan.present[day] && (best == 0 || scan.time[day] > scan.time[best])) best = day;
+  }
+  return best;
+}
+
+}  // namespace
+
 BoundedText resolveDayNumber(const BoundedText& inputName) {
   BoundedText stem = inputName.part(1, inputName.length() - 3);
-  bool present[kHighestDayNumber + 1];
-  if (!scanDayNumbers(stem, present)) {
-    for (bool& mark : present) mark = true;
+  DayNumberScan scan;
+  if (!scanDayNumbers(stem, scan)) {
+    for (bool& mark : scan.present) mark = true;
   }
-  BoundedText candidate;
-  for (int day = kHighestDayNumber; day >= 0; --day) {
+  // The newest list, not the highest number: after the turn of the year
+  // January's list is younger than last December's. Times are compared in
+  // the 2-second steps brax keeps; without a listing every time is 0 and the
+  // highest number wins.
+  for (;;) {
+    int day = newestMarked(scan);
     checkRange(day, 0, 65535);
-    candidate = stem + zeroPad(static_cast<std::uint16_t>(day), 3).view();
+    BoundedText candidate = stem + zeroPad(static_cast<std::uint16_t>(day), 3).view();
     // The listing only narrows the search; the open decides. A list another
     // program holds is there all the same: taking an older one for it would
-    // convert last year's list over this one's.
-    if (day == 0 || (present[day] && filePresent(candidate))) break;
+    // convert an old list over the new one.
+    if (day == 0 || filePresent(candidate)) return candidate;
+    scan.present[day] = false;
   }
-  return candidate;
 }
 
 void prepareSlots(RunSettings& settings, void (*stepDone)(bool lastStep)) {

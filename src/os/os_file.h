@@ -78,11 +78,20 @@ bool fileStamp(Handle handle, FileStamp* stamp);
 
 Handle standardHandle(StandardStream stream);
 
-// Calls `visit` with the name of every entry of the directory (without
-// "." and ".."), in the order the OS gives them. The directory is named as
-// for openFile. Returns 0, or kFileNotFound / kPathNotFound when it does not
-// exist, or another error number when it cannot be listed.
-std::uint16_t listDirectory(const char* directory, void (*visit)(const char* name, void* context),
+// One entry of a directory listing: its name and, for a regular file (a
+// link to one counts), its last-write time in the units of
+// FileStamp::modified; 0 for anything else or when it cannot be had. The
+// time comes from the folder, so a file another program holds has one too.
+struct ListedEntry {
+  const char* name;
+  std::int64_t modified;
+};
+
+// Calls `visit` with every entry of the directory (without "." and ".."),
+// in the order the OS gives them. The directory is named as for openFile.
+// Returns 0, or kFileNotFound / kPathNotFound when it does not exist, or
+// another error number when it cannot be listed.
+std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEntry& entry, void* context),
                             void* context);
 
 }  // namespace brax::os

@@ -200,7 +200,7 @@ Handle standardHandle(StandardStream stream) {
   return kNoHandle;
 }
 
-std::uint16_t listDirectory(const char* directory, void (*visit)(const char* name, void* context),
+std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEntry& entry, void* context),
                             void* context) {
   char path[kResolvedNameCapacity];
   resolveName(directory, path, sizeof path);
@@ -209,7 +209,14 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const char* nam
   while (const dirent* entry = nextEntry(listing)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    visit(name, context);
+    // The time is read beside the name, without opening the file: a lock
+    // another program holds does not hide it.
+    struct stat info {};
+    std::int64_t modified = 0;
+    if (uninterrupted([&] { return ::fstatat(::dirfd(listing), name, &info, 0); }) == 0 && S_ISREG(info.st_mode)) {
+      modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    }
+    visit(ListedEntry{name, modified}, context);
   }
   ::closedir(listing);
   return 0;

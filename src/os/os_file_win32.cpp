@@ -150,7 +150,7 @@ Handle standardHandle(StandardStream stream) {
   return ownHandle(GetStdHandle(which));
 }
 
-std::uint16_t listDirectory(const char* directory, void (*visit)(const char* name, void* context),
+std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEntry& entry, void* context),
                             void* context) {
   char pattern[MAX_PATH + 3];
   if (!windowsName(directory, pattern, sizeof pattern - 2)) return codeFromError(ERROR_FILENAME_EXCED_RANGE);
@@ -167,7 +167,14 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const char* nam
   do {
     const char* name = entry.cFileName;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    visit(name, context);
+    // The folder's record of the file: a file another program holds keeps
+    // its time here, where opening it would fail.
+    std::int64_t modified = 0;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      modified = static_cast<std::int64_t>(static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
+                                           entry.ftLastWriteTime.dwLowDateTime);
+    }
+    visit(ListedEntry{name, modified}, context);
   } while (FindNextFileA(search, &entry));
   FindClose(search);
   return 0;

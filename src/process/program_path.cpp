@@ -73,4 +73,11 @@ SplitPath splitPath(const BoundedText& path) { return splitPathWith(path, os::pa
 
 BoundedText directoryOf(const BoundedText& path) { return splitPath(path).directory; }
 
+BoundedText shownPath(const BoundedText& path) {
+  BoundedText shown;
+  const char separator = os::folderSeparator();
+  for (char byte : path.view()) shown.appendByte(byte == '\\' || byte == '/' ? separator : byte);
+  return shown;
+}
+
 }  // namespace brax

@@ -25,6 +25,10 @@ struct SplitPath {
 };
 SplitPath splitPath(const BoundedText& path);
 
+// A path as the OS spells it, for a sysop to find: both '\\' and '/' become
+// the platform's folder separator (brax names folders with '\\' inside).
+BoundedText shownPath(const BoundedText& path);
+
 // The directory part of a path, ending with its last backslash.
 BoundedText directoryOf(const BoundedText& path);
 

@@ -21,4 +21,7 @@ bool systemConfigFolder(BoundedText* folder);
 // Whether names start with a drive ("C:").
 bool pathsHaveDrives();
 
+// The byte that separates folders in the OS's own spelling of a path.
+char folderSeparator();
+
 }  // namespace brax::os

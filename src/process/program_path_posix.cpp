@@ -146,4 +146,6 @@ bool os::executablePath(BoundedText* path) {
 // ':' is an ordinary byte in POSIX names; there are no drive letters.
 bool os::pathsHaveDrives() { return false; }
 
+char os::folderSeparator() { return '/'; }
+
 }  // namespace brax

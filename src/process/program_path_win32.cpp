@@ -34,4 +34,6 @@ bool systemConfigFolder(BoundedText* folder) {
 
 bool pathsHaveDrives() { return true; }
 
+char folderSeparator() { return '\\'; }
+
 }  // namespace brax::os

@@ -6,6 +6,7 @@
 #include "base/checks.h"
 #include "base/error_numbers.h"
 #include "console/console.h"
+#include "console/console_presenter.h"
 #include "process/fatal_report.h"
 #include "process/program_path.h"
 #include "process/float_setting.h"
@@ -53,6 +54,10 @@ bool reportAlsoOnError() {
   return os::errorStreamIsWatched() && !os::isTerminal(reportOut.handle) &&
          !os::sameFile(reportOut.handle, errorOut.handle);
 }
+
+// Whoever watches a terminal on standard error sees the console already:
+// the copy would show every problem twice there.
+bool problemsAlsoOnError() { return reportAlsoOnError() && !os::isTerminal(errorOut.handle); }
 
 [[noreturn]] void exitSequence() {
   exitState.exiting = true;
@@ -106,6 +111,16 @@ void routeFault(std::uint16_t number, const ErrorSite& site) { raiseFatalError(n
 }
 
 }  // namespace
+
+void copyProblemToErrorStream(std::string_view line) {
+  if (!problemsAlsoOnError()) return;
+  std::uint16_t pending = ioStatus();
+  for (char byte : line) writeChar(errorOut, static_cast<char>(shownByte(static_cast<unsigned char>(byte))));
+  writeChar(errorOut, '\n');
+  writeOut(errorOut);
+  ioStatus();
+  setIoCode(pending);
+}
 
 void startUp(void (*body)()) {
   os::installFaultHandlers(routeFault);

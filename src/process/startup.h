@@ -3,6 +3,8 @@
 // implements are declared in base/checks.h.
 #pragma once
 
+#include <string_view>
+
 #include "base/portability.h"
 #include "files/text_file.h"
 
@@ -13,6 +15,15 @@ namespace brax {
 // (console/console.h).
 extern TextFile reportOut;
 extern TextFile errorOut;
+
+// A line of the console that reports a problem (a list not found, a file
+// not creatable, no BRAX.CFG), copied to standard error for runs nobody
+// watches: standard output no terminal and standard error another file
+// that is no terminal either (cron mails it, systemd logs it). Elsewhere,
+// and on platforms whose unattended runs keep no standard error, nothing
+// is written. Control bytes show as '?', as on the console; the line ends
+// with a line feed. A standard error that takes nothing changes nothing.
+void copyProblemToErrorStream(std::string_view line);
 
 // The program entry: fault handlers, floating-point setting, standard
 // streams, program path, console, then `body`, then haltRun(0). Without a

@@ -1,5 +1,6 @@
 #include "run/messages.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "base/checks.h"
@@ -7,6 +8,8 @@
 #include "convert/text_helpers.h"
 #include "console/console.h"
 #include "clock/file_time.h"
+#include "process/program_path.h"
+#include "process/startup.h"
 
 namespace brax {
 namespace {
@@ -47,6 +50,29 @@ void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::strin
 std::int32_t slotLineLength(int slot, const BoundedText& name, std::int32_t tail) {
   return 4 + 7 + (slot >= 10 ? 2 : 1) + 1 + name.length() + tail;
 }
+
+// A problem line as the console shows it, put together for its copy on
+// standard error: up to two names of 255 bytes and the words around them.
+struct ProblemLine {
+  char bytes[768];
+  std::size_t length = 0;
+  void add(std::string_view text) {
+    std::size_t room = sizeof bytes - length;
+    std::size_t count = text.size() < room ? text.size() : room;
+    text.copy(bytes + length, count);
+    length += count;
+  }
+  void addSlotText(int slot, const BoundedText& name, std::string_view tail) {
+    add("Datei #");
+    char digits[12];
+    auto end = std::to_chars(digits, digits + sizeof digits, slot).ptr;
+    add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    add(" ");
+    add(name);
+    add(tail);
+  }
+  std::string_view view() const { return std::string_view(bytes, length); }
+};
 
 LogClock logClock = {currentDate, currentTime};
 
@@ -94,7 +120,19 @@ void writeProgressMark(bool endOfLine) {
   checkIo();
 }
 
-void writeConfigurationMissing() { consoleLine("  ? Konfigurationsdatei BRAX.CFG nicht gefunden."); }
+void writeConfigurationMissing(const ConfigurationPlaces& places) {
+  constexpr std::string_view kMissing = "  ? Konfigurationsdatei BRAX.CFG nicht gefunden.";
+  consoleLine(kMissing);
+  ProblemLine line;
+  line.add(kMissing);
+  line.add(" Gesucht: ");
+  if (places.count == 0) line.add("nirgends, der Pfad des Programms ist nicht verwendbar.");
+  for (int i = 0; i < places.count; ++i) {
+    if (i > 0) line.add(", dann ");
+    line.add(shownPath(places.tried[i]));
+  }
+  copyProblemToErrorStream(line.view());
+}
 
 long double progressPercent(std::int64_t bytesRead, std::int64_t inputSize) {
   if (inputSize == 0) return 100.0L;
@@ -259,6 +297,11 @@ void openLog(RunLog& log, const BoundedText& name) {
     writeText(consoleOut, " kann nicht erzeugt werden.");
     endLine(consoleOut);
     checkIo();
+    ProblemLine line;
+    line.add("  ! Protokolldatei ");
+    line.add(name);
+    line.add(" kann nicht erzeugt werden.");
+    copyProblemToErrorStream(line.view());
   }
   bind(log.file, "NUL");
   openWrite(log.file);
@@ -271,23 +314,24 @@ struct EventText {
   char marker;
   std::string_view tail;  // after "Datei #" + slot + " " + name
   bool onConsole;         // a Converted list shows only a line end there
+  bool problem;           // copied to standard error for runs nobody watches
 };
 
 EventText eventText(RunEvent event) {
   switch (event) {
     case RunEvent::inputNotFound:
-      return {'?', " nicht gefunden.", true};
+      return {'?', " nicht gefunden.", true, true};
     case RunEvent::alreadyConverted:
-      return {'*', " war bereits bearbeitet.", true};
+      return {'*', " war bereits bearbeitet.", true, false};
     case RunEvent::outputNotCreatable:
-      return {'!', " kann nicht erzeugt werden.", true};
+      return {'!', " kann nicht erzeugt werden.", true, true};
     case RunEvent::converted:
-      return {'*', " zu 100.0% bearbeitet.", false};
+      return {'*', " zu 100.0% bearbeitet.", false, false};
     case RunEvent::start:
     case RunEvent::end:
       break;
   }
-  return {'>', "", false};
+  return {'>', "", false, false};
 }
 
 // Each entry goes to the OS as it is made, so a run that is killed leaves
@@ -333,6 +377,13 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
   lastProgress.length = 0;
   endLine(consoleOut);  // after a Converted list, below its last progress line
   checkIo();
+  if (text.problem) {
+    ProblemLine line;
+    const char prefix[] = {' ', ' ', text.marker, ' '};
+    line.add(std::string_view(prefix, sizeof prefix));
+    line.addSlotText(slot, name, text.tail);
+    copyProblemToErrorStream(line.view());
+  }
 }
 
 void closeLog(RunLog& log) {

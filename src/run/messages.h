@@ -6,6 +6,7 @@
 #include "base/bounded_text.h"
 #include "files/text_file.h"
 #include "clock/time_fields.h"
+#include "config/settings.h"
 
 namespace brax {
 
@@ -16,7 +17,9 @@ void writeBanner();
 void writeConfigurationReading();
 // One "*" over the next dot; with `endOfLine` the configuration line ends.
 void writeProgressMark(bool endOfLine);
-void writeConfigurationMissing();
+// The console keeps its short line; the copy on standard error for runs
+// nobody watches names the places looked at.
+void writeConfigurationMissing(const ConfigurationPlaces& places);
 // The progress line of a list being converted, rewritten in place.
 // startProgressLine comes before the first line of each list.
 void startProgressLine();

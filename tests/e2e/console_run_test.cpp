@@ -20,7 +20,9 @@ TEST(ConsoleRun, WithoutTerminalTheTranscriptGoesToStandardOutput) {
   std::string transcript;
   for (const std::string& row : kScreen) transcript += row + "\n";
   EXPECT_EQ(result.out, transcript);
-  EXPECT_EQ(result.err, "");
+  // Nobody watches the transcript's pipe: the run's one problem is on
+  // standard error too.
+  EXPECT_EQ(result.err, "  ? Datei #2 GONE.LST nicht gefunden.\n");
 }
 
 }  // namespace

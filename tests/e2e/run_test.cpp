@@ -163,6 +163,74 @@ TEST_F(RunTest, DayNumberResolution) {
   EXPECT_NE(result.out.find("  > lese Konfiguration [***"), std::string::npos);
 }
 
+// After the turn of the year January's list is the newest, whatever its
+// number; lists of one 2-second step go to the highest number.
+TEST_F(RunTest, DayNumberResolutionTakesTheNewestList) {
+  struct Case {
+    const char* label;
+    long long time360;
+    long long time005;
+    const char* converted;
+  };
+  // 2023-12-26 and 2024-01-05, 12:00 UTC.
+  const Case cases[] = {
+      {"January's list over December's", 1703592000, 1704456000, "PNT24.005"},
+      {"equal times: the highest number", 1704456000, 1704456001, "PNT24.360"},
+  };
+  for (const Case& c : cases) {
+    config("NODELIST3D_1 pnt24.999\nNODELIST4D_1 out.lst\n");
+    writeWholeFile(path("pnt24.360"), "december\r\n");
+    writeWholeFile(path("pnt24.005"), "january\r\n");
+    setModificationTime(path("pnt24.360"), c.time360, 0);
+    setModificationTime(path("pnt24.005"), c.time005, 0);
+    std::filesystem::remove(path("out.lst"));
+    RunResult result = run();
+    EXPECT_EQ(result.status, 0) << c.label;
+    EXPECT_NE(result.out.find(std::string("  * Datei #1 ") + c.converted + " zu 100.0% bearbeitet."),
+              std::string::npos)
+        << c.label << "\n" << result.out;
+  }
+}
+
+// A list another program holds is present: the newest one, held, is not
+// passed over for an older one.
+TEST_F(RunTest, AHeldNewestListIsNotPassedOver) {
+  config("NODELIST3D_1 pnt24.999\nNODELIST4D_1 out.lst\n");
+  writeWholeFile(path("pnt24.360"), "december\r\n");
+  writeWholeFile(path("pnt24.005"), "january\r\n");
+  setModificationTime(path("pnt24.360"), 1703592000, 0);
+  setModificationTime(path("pnt24.005"), 1704456000, 0);
+  RunResult result = testsupport::runShell(
+      "(flock -x pnt24.005 -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done') >/dev/null 2>&1 & "
+      "while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; echo > done; wait; exit $s",
+      folder_.path());
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("  ? Datei #1 PNT24.005 nicht gefunden."), std::string::npos) << result.out;
+  EXPECT_EQ(readWholeFile(path("out.lst")), "<missing>") << "December's list converted in its place";
+}
+
+// Keys count only with a space or TAB after them; blanks around a value go.
+TEST_F(RunTest, ConfigurationLinesAsASysopTypesThem) {
+  config("NODELIST3D_1\tin.lst\t\r\n"
+         "NODELIST4D_1 \t out.lst \r\n"
+         "LOGFILE=brax.log\r\n"
+         "NODELIST3D_12 in.lst\r\n"
+         "NODELIST4D_4out.txt\r\n"
+         "LOGFILE\tbrax.log\r\n");
+  writeWholeFile(path("in.lst"), kList3d);
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(readWholeFile(path("out.lst")), kList4dNoComments);
+  EXPECT_NE(readWholeFile(path("brax.log")).find("Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BRAX.CFG", "brax", "brax.log", "in.lst", "out.lst"}));
+  EXPECT_EQ(result.out.find("Datei #4"), std::string::npos) << result.out;
+}
+
 TEST_F(RunTest, ConfigurationWithJunkStillRuns) {
   std::string junk = std::string("\x00\xFF\x1A binary\r\n", 12) + std::string(1000, 'N') + "\r\n" +
                      "ZONE_1\r\nNODELIST3D_\r\nUNKNOWN_1 x\r\nLOGFILE\r\n" + std::string(300, '\x01') + "\n" +

@@ -245,3 +245,38 @@ TEST(WindowsRun, FaultsEndWithTheReportAndTheErrorNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// BRAX.CFG lines as a sysop types them, and ".999" at the turn of the year:
+// a TAB separates like a space, a key run into its value sets nothing, and
+// January's list is newer than last December's whatever its number.
+TEST(WindowsRun, ConfigurationLinesAndTheNewestDayNumberedList) {
+  ScratchFolder folder("wine-newest");
+  std::filesystem::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1\tpnt24.999\t\r\n"
+                 "NODELIST4D_1 \t out.txt \r\n"
+                 "LOGFILE=brax.log\r\n"
+                 "NODELIST4D_4out.txt\r\n"
+                 "LOGFILE\tbrax.log\r\n");
+  writeWholeFile(folder / "PNT24.360", "december\r\n");
+  writeWholeFile(folder / "PNT24.005", "january\r\n");
+  using namespace std::chrono;
+  const auto noon = [](year_month_day day) { return file_clock::from_sys(sys_seconds{sys_days{day} + hours{12}}); };
+  std::filesystem::last_write_time(folder / "PNT24.360", noon(year{2023} / December / 26));
+  std::filesystem::last_write_time(folder / "PNT24.005", noon(year{2024} / January / 5));
+
+  ProcessResult result = runInConsole(folder.path(), "brax.exe");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(readWholeFile(folder / "OUT.TXT"), "january\r\n\x1A");
+  EXPECT_NE(readWholeFile(folder / "BRAX.LOG").find("Datei #1 PNT24.005 zu 100.0% bearbeitet."), std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BRAX.CFG", "BRAX.LOG", "OUT.TXT", "PNT24.005", "PNT24.360", "brax.exe"}));
+}
+
+}  // namespace
