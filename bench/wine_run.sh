@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 build=build-windows
-bash scripts/install-windows-deps.sh
+bash scripts/install-deps.sh windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DBRAX_TESTS=OFF -DBRAX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target brax >/dev/null

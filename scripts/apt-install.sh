@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the named Debian packages with apt-get, without recommended
-# extras. Called by the install-*-deps.sh scripts with what they found
-# missing; nothing to do without names. Another apt or dpkg run (an
+# extras. Called by install-deps.sh with what it found missing; nothing to
+# do without names. Another apt or dpkg run (an
 # unattended upgrade, a second set-up command) holds the package lock for a
 # while: this waits for it, up to 10 minutes, instead of failing at once.
 # Needs root; runs apt-get through sudo when started as another user.

@@ -4,7 +4,7 @@
 # would hold it, then shows the 4D list and the log it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-build-deps.sh
+bash scripts/install-deps.sh build
 cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DBRAX_TESTS=OFF -DBRAX_BENCH=OFF >/dev/null
 cmake --build build-demo -j "$(nproc)" --target brax >/dev/null
 rm -rf demo-run

@@ -14,11 +14,7 @@ build=build-fuzz
 targets=(line_reader_fuzz settings_fuzz line_conversion_fuzz screen_model_fuzz whole_run_fuzz)
 [ $# -gt 0 ] && targets=("$@")
 
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v make >/dev/null || missing+=(make)
-command -v clang++ >/dev/null || missing+=(clang)
-bash scripts/apt-install.sh ${missing[@]+"${missing[@]}"}
+bash scripts/install-deps.sh fuzz
 # libFuzzer itself comes with the compiler runtime of clang's own version.
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
     clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then

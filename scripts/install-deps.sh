@@ -1,8 +1,83 @@
 #!/usr/bin/env bash
-# Everything the Linux side can use: the build, the tests and the
-# benchmarks. Each set-up command installs only its own part
-# (install-build-deps.sh, install-test-deps.sh, install-bench-deps.sh,
-# install-package-deps.sh, install-windows-deps.sh).
+# Installs what a purpose needs, only what is missing, with apt-get (through
+# apt-install.sh, which waits for another apt run). Run as root.
+# Usage: scripts/install-deps.sh PURPOSE...
+#   build          CMake, make and the C++ compiler (brax alone)
+#   test           the Linux tests
+#   bench          the benchmarks in bench/
+#   package        building and checking the .deb and the .zip
+#   windows-build  cross-building brax.exe
+#   windows        brax.exe's tests under Wine
+#   fuzz           the libFuzzer targets (fuzz.sh adds clang's runtime)
+#   all            every one of them
 set -euo pipefail
-bash "$(dirname "$0")/install-test-deps.sh"
-bash "$(dirname "$0")/install-bench-deps.sh"
+here=$(dirname "$0")
+
+# The purposes each purpose builds on: it takes their rows too.
+declare -A builds_on=(
+  [build]=tools [windows-build]=tools [fuzz]=tools
+  [test]=build [bench]=build [package]=build [windows]="build windows-build"
+  [all]="test bench package windows fuzz"
+)
+
+# purpose | the check that shows it is there | the Debian package that brings it
+rows=$(cat <<'ROWS'
+tools         | command -v cmake                                  | cmake
+tools         | command -v make                                   | make
+build         | command -v g++                                    | g++
+test          | test -f /usr/include/gtest/gtest.h                | libgtest-dev
+test          | command -v tmux                                   | tmux
+test          | command -v setsid                                 | util-linux
+test          | command -v addr2line                              | binutils
+test          | command -v mandoc                                 | mandoc
+test          | command -v setfacl                                | acl
+test          | test -x /usr/lib/ifmail/ifindex -a -x /usr/lib/ifmail/nlookup | ifcico
+test          | test -f /usr/share/zoneinfo/Europe/Berlin         | tzdata
+bench         | test -f /usr/include/benchmark/benchmark.h        | libbenchmark-dev
+bench         | command -v mawk                                   | mawk
+bench         | test -x /usr/bin/time                             | time
+bench         | command -v tmux                                   | tmux
+package       | command -v dpkg-shlibdeps                         | dpkg-dev
+package       | command -v lintian                                | lintian
+package       | command -v mandoc                                 | mandoc
+package       | command -v file                                   | file
+package       | command -v unzip                                  | unzip
+windows-build | command -v x86_64-w64-mingw32-g++-posix           | g++-mingw-w64-x86-64-posix
+windows-build | command -v x86_64-w64-mingw32-addr2line           | binutils-mingw-w64-x86-64
+windows       | test -x /usr/lib/wine/wine64 -a -x /usr/lib/wine/wineserver64 | wine64
+windows       | test -f /usr/src/googletest/CMakeLists.txt        | googletest
+windows       | command -v script                                 | bsdutils
+windows       | command -v tmux                                   | tmux
+fuzz          | command -v clang++                                | clang
+ROWS
+)
+# What the rows are for, where the package's name does not say it: setsid
+# starts test runs in their own session, addr2line reads the fault report,
+# mandoc checks the manual page, setfacl puts access lists on old lists,
+# ifcico's indexer and lookup read brax's lists, a test reads local times in
+# Europe/Berlin, mawk is the conversion the benchmarks compare against and
+# GNU time their peak memory, script(1) gives Wine a pseudo-terminal. Debian's
+# wine64 keeps its loader and server in /usr/lib/wine, off the PATH.
+
+declare -A wanted=()
+want() {
+  [ -n "${wanted[$1]:-}" ] && return
+  if [ -z "${builds_on[$1]+set}" ] && ! grep -q "^$1 " <<<"$rows"; then
+    echo "install-deps.sh: no purpose '$1'" >&2
+    exit 2
+  fi
+  wanted[$1]=1
+  local base
+  for base in ${builds_on[$1]:-}; do want "$base"; done
+}
+[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh PURPOSE..." >&2; exit 2; }
+for purpose in "$@"; do want "$purpose"; done
+
+missing=()
+while IFS='|' read -r purpose check package; do
+  purpose=${purpose// /} package=${package// /}
+  [ -n "${wanted[$purpose]:-}" ] || continue
+  [[ " ${missing[*]-} " == *" $package "* ]] && continue
+  eval "$check" >/dev/null 2>&1 || missing+=("$package")
+done <<<"$rows"
+bash "$here/apt-install.sh" ${missing[@]+"${missing[@]}"}

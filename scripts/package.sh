@@ -31,7 +31,7 @@ configure() {
 }
 
 if [ "$what" = linux ] || [ "$what" = all ]; then
-  bash scripts/install-package-deps.sh
+  bash scripts/install-deps.sh package
   configure "$linux_dir" -DCMAKE_INSTALL_PREFIX=/usr
   (cd "$linux_dir" && cpack -G DEB -B "$out" >/dev/null && cpack -G TGZ -B "$out" >/dev/null)
   rm -rf "$out/_CPack_Packages"
@@ -48,7 +48,7 @@ if [ "$what" = linux ] || [ "$what" = all ]; then
 fi
 
 if [ "$what" = windows ] || [ "$what" = all ]; then
-  bash scripts/install-windows-build-deps.sh
+  bash scripts/install-deps.sh windows-build
   configure "$windows_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
   (cd "$windows_dir" && cpack -G ZIP -B "$out" >/dev/null)
   rm -rf "$out/_CPack_Packages"

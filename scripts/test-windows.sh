@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-windows}
 shift || true
-bash scripts/install-windows-deps.sh
+bash scripts/install-deps.sh windows
 cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
