@@ -39,18 +39,31 @@ std::string list(int boss, int points) {
   return text + "\x1A";
 }
 
+std::vector<ListSlot> nine() {
+  std::vector<ListSlot> slots;
+  for (int slot = 1; slot <= 9; ++slot) {
+    const std::string number = std::to_string(slot);
+    slots.push_back({"IN" + number + ".LST", "OUT" + number + ".LST", list(slot, 10 * slot), slot % 2 == 1});
+  }
+  return slots;
+}
+
 std::vector<Scenario> scenarios() {
   // The first list is long enough to be handed over in several writes.
   const std::vector<ListSlot> three = {{"IN1.LST", "OUT1.LST", list(1, 4000), true},
                                        {"IN2.LST", "OUT2.LST", list(2, 60), false},
                                        {"IN3.LST", "OUT3.LST", list(3, 40), true}};
   return {
-      {"one list, a new output, a new log", {{"IN1.LST", "OUT1.LST", list(1, 40), false}}, false, false},
-      {"one list replaced, a log with earlier entries", {{"IN1.LST", "OUT1.LST", list(1, 40), true}}, true, false},
-      {"three lists, new and replaced, a log with earlier entries", three, true, false},
-      {"three lists, stopped while the second is written", three, true, true},
+      {"one list, a new output, a new log", {{"IN1.LST", "OUT1.LST", list(1, 40), false}}, false, 0},
+      {"one list replaced, a log with earlier entries", {{"IN1.LST", "OUT1.LST", list(1, 40), true}}, true, 0},
+      {"three lists, new and replaced, a log with earlier entries", three, true, 0},
+      {"three lists, stopped while the second is written", three, true, 2},
+      {"one long list replaced, handed over in 64 KiB writes", {{"IN1.LST", "OUT1.LST", list(1, 12000), true}}, true, 0},
+      {"one long list, a new output", {{"IN1.LST", "OUT1.LST", list(1, 12000), false}}, true, 0},
+      {"nine lists, new and replaced", nine(), true, 0},
+      {"nine lists, stopped while the sixth is written", nine(), true, 6},
       // A name this long makes the log entry longer than 256 bytes.
-      {"one list under a long name", {{std::string(200, 'L') + ".LST", "OUT1.LST", list(1, 40), true}}, true, false},
+      {"one list under a long name", {{std::string(200, 'L') + ".LST", "OUT1.LST", list(1, 40), true}}, true, 0},
   };
 }
 
@@ -105,12 +118,12 @@ bool record(const Scenario& scenario, const std::string& brax, const std::string
 }
 
 // The recorded line after which the stop comes: the first write into the
-// second list's new file.
-long stopPoint(const std::vector<Call>& calls) {
+// `list`-th new list.
+long stopPoint(const std::vector<Call>& calls, int list) {
   int creates = 0;
   crash::Inode second = 0;
   for (std::size_t at = 0; at < calls.size(); ++at) {
-    if (calls[at].kind == "create" && calls[at].name.find(".brax-new-") != std::string::npos && ++creates == 2)
+    if (calls[at].kind == "create" && calls[at].name.find(".brax-new-") != std::string::npos && ++creates == list)
       second = calls[at].inode;
     if (second != 0 && calls[at].kind == "write" && calls[at].inode == second) return static_cast<long>(at + 1);
   }
@@ -138,8 +151,8 @@ Counts explore(const Scenario& scenario, const std::string& brax, const std::str
   Recorded clean;
   Recorded run;
   bool recorded = record(scenario, brax, recorder, 0, &clean, &problem);
-  if (recorded && scenario.stop) {
-    long stopAt = stopPoint(clean.calls);
+  if (recorded && scenario.stopIn > 0) {
+    long stopAt = stopPoint(clean.calls, scenario.stopIn);
     recorded = stopAt > 0 && record(scenario, brax, recorder, stopAt, &run, &problem);
     if (recorded && run.status != 143) problem = "the stopped run ended with " + std::to_string(run.status);
   } else {
@@ -209,7 +222,7 @@ int main(int argc, char** argv) {
   Counts total;
   std::vector<Scenario> all = scenarios();
   for (std::size_t at = 0; at < all.size(); ++at) {
-    if (shortForm && at == 2) continue;  // the short form leaves out the longest run
+    if (shortForm && at >= 4 && at <= 7) continue;  // the short form leaves out the longest runs
     Counts counts = explore(all[at], brax, recorder, next);
     total.checked += counts.checked;
     total.lost += counts.lost;

@@ -22,7 +22,7 @@ struct Scenario {
   std::string name;
   std::vector<ListSlot> slots;  // slots 1, 2, ...
   bool earlierLog;              // the log holds an earlier run's entries
-  bool stop;                    // SIGTERM while the second list is written
+  int stopIn;                   // SIGTERM once this new list is being written (0: none)
 };
 
 constexpr char kLogName[] = "BRAX.LOG";

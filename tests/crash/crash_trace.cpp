@@ -42,6 +42,9 @@ bool readTrace(const std::string& file, std::vector<Call>* calls, std::string* p
         return false;
       }
       call.bytes = data.substr(at, count);
+      std::string synced;
+      call.synced = (words >> synced) && synced == "synced";
+      words.clear();
     } else if (call.kind == "time") {
       words >> call.seconds >> call.nanos;
     } else if (call.kind == "mode") {

@@ -15,6 +15,7 @@ struct Call {
   Inode inode = 0;
   std::uint64_t offset = 0;  // write: where; trunc: the new size
   std::string bytes;         // write: what
+  bool synced = false;       // write: on disk when the call returned
   std::string name;          // create, unlink: the name; rename: the old one; other: the call
   std::string to;            // rename: the new name
   long long seconds = 0;     // time

@@ -109,7 +109,12 @@ bool take(Volume& volume, const Call& call, std::string* problem) {
     change.kind = call.kind == "write" ? Change::Kind::write : Change::Kind::truncate;
     change.offset = call.offset;
     change.bytes = call.bytes;
-    record(volume, change);
+    if (call.synced) {
+      apply(volume.current, change);
+      apply(volume.durable, change);
+    } else {
+      record(volume, change);
+    }
   } else if (call.kind == "time" || call.kind == "mode") {
     if (volume.current.files.count(call.inode) == 0) return true;
     change.kind = call.kind == "time" ? Change::Kind::time : Change::Kind::bits;

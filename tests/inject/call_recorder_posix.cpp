@@ -13,9 +13,10 @@
 //
 //   create INO NAME              a new file (open with O_CREAT made it)
 //   trunc INO SIZE               O_TRUNC or ftruncate
-//   write INO OFFSET COUNT AT    COUNT bytes at OFFSET, from AT in FILE.data
-//   fsync INO                    fsync or fdatasync of a file or a folder, or a
-//                                write on a descriptor opened O_DSYNC
+//   write INO OFFSET COUNT AT    COUNT bytes at OFFSET, from AT in FILE.data;
+//                                "synced" after it: on disk when the call
+//                                returned (a descriptor opened O_DSYNC)
+//   fsync INO                    fsync or fdatasync of a file or a folder
 //   nosync INO                   sync_file_range: makes nothing durable
 //   rename INO FROM TO
 //   unlink INO NAME
@@ -171,14 +172,14 @@ int openRecorded(const char* symbol, int folder, const char* path, int flags, mo
   return descriptor;
 }
 
-void recordWrite(int descriptor, off_t offset, const void* bytes, ssize_t written) {
+void recordWrite(int descriptor, off_t offset, const void* bytes, ssize_t written, bool synced) {
   if (written <= 0) return;
   struct stat info {};
   ino_t inode = inodeOf(descriptor, &info);
   if (inode == 0 || !S_ISREG(info.st_mode)) return;
   appendTo(recorder.data.c_str(), bytes, static_cast<std::size_t>(written));
   line("write " + number(inode) + " " + number(static_cast<std::uint64_t>(offset)) + " " +
-       number(static_cast<std::uint64_t>(written)) + " " + number(recorder.dataSize));
+       number(static_cast<std::uint64_t>(written)) + " " + number(recorder.dataSize) + (synced ? " synced" : ""));
   recorder.dataSize += static_cast<std::uint64_t>(written);
 }
 
@@ -224,10 +225,10 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
   if (flags != -1 && (flags & O_APPEND) != 0 && ::fstat(descriptor, &info) == 0) offset = info.st_size;
   ssize_t written = real(descriptor, bytes, count);
   int saved = errno;
-  if (offset >= 0) recordWrite(descriptor, offset, bytes, written);
   // A descriptor opened O_DSYNC (or O_SYNC) has the bytes on disk when the
   // write returns.
-  if (written > 0 && flags != -1 && (flags & O_DSYNC) == O_DSYNC) recordOnInode("fsync", descriptor);
+  bool synced = flags != -1 && (flags & O_DSYNC) == O_DSYNC;
+  if (offset >= 0) recordWrite(descriptor, offset, bytes, written, synced);
   errno = saved;
   return written;
 }
@@ -235,7 +236,8 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
 ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset) {
   ssize_t written = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(descriptor, bytes, count, offset);
   int saved = errno;
-  if (setUp()) recordWrite(descriptor, offset, bytes, written);
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (setUp()) recordWrite(descriptor, offset, bytes, written, flags != -1 && (flags & O_DSYNC) == O_DSYNC);
   errno = saved;
   return written;
 }
