@@ -2,10 +2,11 @@
 // opened for reading (held exclusively, so it cannot change under us) is
 // read 64 KiB at a time, and an output replaced whole (invisible until it
 // is put in place) reaches the OS 64 KiB at a time. Lines are read from and
-// written into the large buffer itself, so no byte is copied twice. The log,
-// the console, pipes, devices and an output written in place keep the
-// 256-byte buffer: other programs may watch those as they grow, and a pipe
-// or device is read exactly as asked.
+// written into the large buffer itself, so no byte is copied twice. A log on
+// disk takes one too, so that each entry reaches the OS in one write (it is
+// handed over at every entry's end). The console, pipes, devices and an
+// output written in place keep the 256-byte buffer: other programs may
+// watch those as they grow, and a pipe or device is read exactly as asked.
 #pragma once
 
 namespace brax {

@@ -72,11 +72,13 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
     case OpenMode::replaceWrite:
       flags |= O_WRONLY | O_CREAT;
       break;  // no O_TRUNC: see below
+    // The log's modes: each write is on disk when it returns, so a power
+    // loss keeps every entry written before it whole, in order.
     case OpenMode::createNew:
-      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      flags |= O_WRONLY | O_CREAT | O_EXCL | O_DSYNC;
       break;
     case OpenMode::appendWrite:
-      flags |= O_WRONLY;
+      flags |= O_WRONLY | O_DSYNC;
       break;
   }
   bool writing = mode != OpenMode::read;

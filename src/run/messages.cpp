@@ -8,6 +8,7 @@
 #include "convert/text_helpers.h"
 #include "console/console.h"
 #include "clock/file_time.h"
+#include "files/large_buffer.h"
 #include "process/program_path.h"
 #include "process/startup.h"
 
@@ -290,7 +291,13 @@ void openLog(RunLog& log, const BoundedText& name) {
     openNew(log.file);
     status = ioStatus();
   }
-  if (status == 0 && !name.empty()) return;
+  if (status == 0 && !name.empty()) {
+    // An entry goes to the OS in one write, also one longer than 256 bytes
+    // (a long list name): written through to the disk, it is then whole
+    // there or not there at all.
+    if (isDiskFile(log.file)) takeLargeBuffer(log.file);
+    return;
+  }
   if (!name.empty()) {
     writeText(consoleOut, "  ! Protokolldatei ");
     writeText(consoleOut, name);
