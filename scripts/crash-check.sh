@@ -20,7 +20,7 @@ if [ -z "$build_dir" ]; then
   if [ -f build/CMakeCache.txt ]; then build_dir=build; else build_dir=build-crash; fi
 fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  bash scripts/install-test-deps.sh
+  bash scripts/install-deps.sh test
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON >/dev/null
 fi
 cmake --build "$build_dir" -j "$(nproc)" --target crash_check >/dev/null
