@@ -83,7 +83,10 @@ int recordRun(const std::string& folder, const std::string& recorder, const std:
   ::unlink(traceFile.c_str());
   ::unlink((traceFile + ".data").c_str());
   using testsupport::shellQuote;
-  std::string command = "LD_PRELOAD=" + shellQuote(recorder) + " BRAX_RECORD=" + shellQuote(traceFile) +
+  // A sanitizer build's runtime wants to come first; the recorder is
+  // preloaded before it.
+  std::string command = "LD_PRELOAD=" + shellQuote(recorder) + " ASAN_OPTIONS=verify_asan_link_order=0" +
+                        " BRAX_RECORD=" + shellQuote(traceFile) +
                         " BRAX_RECORD_ROOT=" + shellQuote(folder) + " BRAX_RECORD_STOP_AT=" + std::to_string(stopAt) +
                         " ./" + kProgramName + " >/dev/null 2>&1; echo $?";
   testsupport::ProcessResult run = testsupport::runShell(command, folder);
