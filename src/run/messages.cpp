@@ -280,26 +280,26 @@ BoundedText logStampNow() {
   return logStamp(date, time);
 }
 
-void openLog(RunLog& log, const BoundedText& name) {
-  bind(log.file, name);
+void openLog(RunLog& log, const FileName& name) {
+  bind(log.file, name.opened);
   openAppend(log.file);
   std::uint16_t status = ioStatus();
   // Only a missing log is created: one that exists but cannot be appended
   // to is never emptied, also when it shows up meanwhile.
-  if (status == kFileNotFound && !name.empty()) {
+  if (status == kFileNotFound && !name.shown.empty()) {
     openNew(log.file);
     status = ioStatus();
   }
-  if (status == 0 && !name.empty()) return;
-  if (!name.empty()) {
+  if (status == 0 && !name.shown.empty()) return;
+  if (!name.shown.empty()) {
     writeText(consoleOut, "  ! Protokolldatei ");
-    writeText(consoleOut, name);
+    writeText(consoleOut, name.shown);
     writeText(consoleOut, " kann nicht erzeugt werden.");
     endLine(consoleOut);
     checkIo();
     ProblemLine line;
     line.add("  ! Protokolldatei ");
-    line.add(name);
+    line.add(name.shown);
     line.add(" kann nicht erzeugt werden.");
     copyProblemToErrorStream(line.view());
   }
