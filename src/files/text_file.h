@@ -158,6 +158,8 @@ void writeOutOpenFiles();
 
 // --- record files ---------------------------------------------------------
 void bind(RecordFile& file, const BoundedText& name);
+// `recordSize` is 1 or more: the program measures in bytes and tests for a
+// file with the default.
 void openRecords(RecordFile& file, std::int32_t recordSize = 128);
 std::int64_t recordCount(RecordFile& file);
 void close(RecordFile& file);

@@ -46,9 +46,9 @@ void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::strin
 }
 
 // The length of "  X " + "Datei #" + slot + " " + name + a tail of `tail`
-// bytes, as a console line shows it.
-std::int32_t slotLineLength(int slot, const BoundedText& name, std::int32_t tail) {
-  return 4 + 7 + (slot >= 10 ? 2 : 1) + 1 + name.length() + tail;
+// bytes, as a console line shows it (slots are 1 to 9: one digit).
+std::int32_t slotLineLength(const BoundedText& name, std::int32_t tail) {
+  return 4 + 7 + 1 + 1 + name.length() + tail;
 }
 
 // A problem line as the console shows it, put together for its copy on
@@ -246,7 +246,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int64_t bytesRea
   lastProgress.waitingColumn = cursorColumn();
   lastProgress.waitingRow = cursorRow();
   std::int32_t figureWidth = figure.length() < 5 ? 5 : figure.length();
-  lastProgress.length = slotLineLength(slot, input, 4 + figureWidth + 13);  // " zu ", figure, "% bearbeitet."
+  lastProgress.length = slotLineLength(input, 4 + figureWidth + 13);  // " zu ", figure, "% bearbeitet."
 }
 
 void writeEndText() { consoleLine("  > Programm beendet."); }
@@ -370,7 +370,7 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
     writeText(consoleOut, std::string_view(prefix, sizeof prefix));
     writeSlotText(consoleOut, slot, name, text.tail);
     if (overProgress) {
-      std::int32_t written = slotLineLength(slot, name, static_cast<std::int32_t>(text.tail.size()));
+      std::int32_t written = slotLineLength(name, static_cast<std::int32_t>(text.tail.size()));
       for (; written < lastProgress.length; ++written) writeChar(consoleOut, ' ');
     }
   }
