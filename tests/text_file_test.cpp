@@ -563,14 +563,16 @@ TEST(TextFileBuffering, DiskFilesGetTextOnlyWhenTheBufferFillsOrAtClose) {
   close(file);
   EXPECT_EQ(fileSizeOf(path), 260);
 
-  // writeChar hands the buffer over once it holds 255 bytes.
+  // A byte fills the buffer as a text does: the 256th is stored, the next
+  // one hands the full buffer over first.
   openWrite(file);
   writeText(file, std::string(255, 'q'));
-  EXPECT_EQ(fileSizeOf(path), 0);
   writeChar(file, 'r');
-  EXPECT_EQ(fileSizeOf(path), 255);
+  EXPECT_EQ(fileSizeOf(path), 0);
+  writeChar(file, 's');
+  EXPECT_EQ(fileSizeOf(path), 256);
   close(file);
-  EXPECT_EQ(readWholeFile(path), std::string(255, 'q') + "r");
+  EXPECT_EQ(readWholeFile(path), std::string(255, 'q') + "rs");
   EXPECT_EQ(ioStatus(), 0);
 }
 

@@ -70,11 +70,7 @@ void writeChar(TextFile& file, char byte) {
     setIoCode(kNotOpenForOutput);
     return;
   }
-  if (file.position >= file.capacity - 1) {
-    transferBuffer(file);
-    if (ioPending()) return;
-  }
-  file.buffer[file.position++] = static_cast<unsigned char>(byte);
+  store(file, &byte, 1);
 }
 
 void writeInt(TextFile& file, std::int32_t value) {
