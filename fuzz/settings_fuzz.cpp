@@ -69,7 +69,7 @@ void normaliseModel(Model& model) {
 void compare(RunSettings& settings, const Model& model, const char* when) {
   for (int number = 1; number <= kSlotCount; ++number) {
     const ListSlot& slot = slotOf(settings, number);
-    const BoundedText* fields[4] = {&slot.inputName, &slot.outputName, &slot.zone, &slot.comments};
+    const BoundedText* fields[4] = {&slot.input.shown, &slot.output.shown, &slot.zone, &slot.comments};
     for (int key = 0; key < 4; ++key) {
       expect(fields[key]->length() <= BoundedText::kCapacity, "a value over 255 bytes");
       if (fields[key]->view() != model.slots[number - 1].fields[key]) {
@@ -80,8 +80,8 @@ void compare(RunSettings& settings, const Model& model, const char* when) {
     }
     expect(slot.inputSize == 0, "reading the settings set an input size");
   }
-  if (settings.logName.view() != model.logName) {
-    fuzzsupport::fail(when, "LOGFILE is '" + std::string(settings.logName.view()) + "', expected '" +
+  if (settings.log.shown.view() != model.logName) {
+    fuzzsupport::fail(when, "LOGFILE is '" + std::string(settings.log.shown.view()) + "', expected '" +
                                 model.logName + "'");
   }
 }

@@ -189,18 +189,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static RunSettings settings;
   readSettings(cfgPath, settings);
-  bool listNamedForWriting = settings.logName.view() == kListName;
+  bool listNamedForWriting = settings.log.shown.view() == kListName;
   for (const ListSlot& slot : settings.slots) {
-    if (!plainName(slot.inputName) || !plainName(slot.outputName)) return -1;
-    if (slot.outputName.view() == kListName) listNamedForWriting = true;
+    if (!plainName(slot.input.shown) || !plainName(slot.output.shown)) return -1;
+    if (slot.output.shown.view() == kListName) listNamedForWriting = true;
   }
-  if (!plainName(settings.logName)) return -1;
+  if (!plainName(settings.log.shown)) return -1;
 
   std::string list;
   fuzzsupport::readWholeFile(listPath, &list);
   std::string expected[kSlotCount];
   for (int s = 0; s < kSlotCount; ++s) {
-    if (!listNamedForWriting && resolvedInput(settings.slots[s].inputName) == kListName) {
+    if (!listNamedForWriting && resolvedInput(settings.slots[s].input.shown) == kListName) {
       expected[s] = convertedList(listPath, settings.slots[s]);
     }
   }
@@ -214,14 +214,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int s = 0; s < kSlotCount; ++s) {
     const ListSlot& slot = settings.slots[s];
-    std::string_view output = slot.outputName;
-    if (slot.inputName.empty() || output.empty() || output == "NUL" || output == kListName ||
-        output == settings.logName.view())
+    std::string_view output = slot.output.shown;
+    if (slot.input.shown.empty() || output.empty() || output == "NUL" || output == kListName ||
+        output == settings.log.shown.view())
       continue;
     bool alone = true;
     for (int other = 0; other < kSlotCount; ++other) {
-      if (other != s && !settings.slots[other].inputName.empty() &&
-          settings.slots[other].outputName.view() == output)
+      if (other != s && !settings.slots[other].input.shown.empty() &&
+          settings.slots[other].output.shown.view() == output)
         alone = false;
     }
     if (!alone) continue;

@@ -16,15 +16,14 @@ TEST(ConsoleWindow, ReportedSizeIsBounded) {
   };
   const Case cases[] = {
       {"a terminal", 80, 24, 80, 24},
-      {"a Windows screen buffer", 120, 9001, 120, 9001},
-      {"the tallest Windows screen buffer", 200, 32767, 200, 32767},
-      {"unknown", 0, 0, 80, 25},
-      {"negative", -1, -32768, 80, 25},
-      {"the largest a terminal can report", 65535, 65535, 1024, 32767},
-      {"too wide only", 5000, 50, 1024, 50},
-      {"too tall only", 100, 40000, 100, 32767},
-      {"the largest kept", 1024, 32767, 1024, 32767},
       {"one cell", 1, 1, 1, 1},
+      {"at both limits", 1024, 32767, 1024, 32767},
+      {"one past both limits", 1025, 32768, 1024, 32767},
+      {"the largest a terminal can report", 65535, 65535, 1024, 32767},
+      {"past the width only", 5000, 50, 1024, 50},
+      {"past the height only", 100, 40000, 100, 32767},
+      {"no size", 0, 0, 80, 25},
+      {"a negative size", -1, -32768, 80, 25},
   };
   for (const Case& c : cases) {
     ConsoleWindow window = consoleWindowFor(c.width, c.height);

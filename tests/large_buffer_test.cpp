@@ -4,7 +4,6 @@
 // after close all deliver exactly their own lines.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -13,20 +12,14 @@
 
 #include "os/os_file.h"
 #include "files/text_file.h"
+#include "support/scratch_folder.h"
 
 using namespace brax;
 
 namespace {
 
-std::filesystem::path scratchFolder() {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("brax-large-buffer-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
 // Lines of 1 to 200 bytes, each naming its file and number, ended by CR LF.
-std::vector<std::string> writeList(const std::filesystem::path& path, int tag, int lines) {
+std::vector<std::string> writeList(const std::string& path, int tag, int lines) {
   std::mt19937 random(static_cast<unsigned>(tag));
   std::vector<std::string> written;
   std::ofstream out(path, std::ios::binary);
@@ -47,13 +40,13 @@ std::string readOne(TextFile& file) {
 }
 
 TEST(LargeBuffer, EachFileReadsItsOwnLines) {
-  const std::filesystem::path folder = scratchFolder();
+  const testsupport::ScratchFolder folder("large-buffer");
   constexpr int kFiles = 6;     // more than the pool's blocks
   constexpr int kLines = 3000;  // several 64 KiB blocks each
   std::vector<std::vector<std::string>> expected;
   std::vector<std::unique_ptr<TextFile>> files;
   for (int f = 0; f < kFiles; ++f) {
-    std::string name = (folder / ("list" + std::to_string(f))).string();
+    std::string name = folder / ("list" + std::to_string(f));
     expected.push_back(writeList(name, f, kLines));
     files.push_back(std::make_unique<TextFile>());
     bind(*files.back(), BoundedText(name));
@@ -73,11 +66,11 @@ TEST(LargeBuffer, EachFileReadsItsOwnLines) {
   // new list starts at its own first byte. So does a reopen after close.
   std::vector<std::string> other = writeList(folder / "other", 7, 500);
   TextFile reused;
-  bind(reused, BoundedText((folder / "list0").string()));
+  bind(reused, BoundedText(folder / "list0"));
   openRead(reused);
   ASSERT_EQ(readOne(reused), expected[0][0]);
   const os::Handle forgotten = reused.handle;
-  bind(reused, BoundedText((folder / "other").string()));
+  bind(reused, BoundedText(folder / "other"));
   openRead(reused);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(readOne(reused), other[i]) << i;
   close(reused);
@@ -85,7 +78,6 @@ TEST(LargeBuffer, EachFileReadsItsOwnLines) {
   EXPECT_EQ(readOne(reused), other[0]);
   close(reused);
   os::closeFile(forgotten);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -11,13 +11,28 @@
 
 using namespace brax;
 
+// A stamp in every month: the German month names, two-digit fields.
 TEST(Messages, LogStampFormat) {
-  EXPECT_EQ(logStamp({2002, 3, 5, 2}, {9, 4, 7, 55}).view(), " 05 Mar 09:04:07 BRAX ");
-  EXPECT_EQ(logStamp({2002, 9, 30, 1}, {15, 23, 19, 0}).view(), " 30 Sep 15:23:19 BRAX ");
-  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  for (std::uint16_t month = 1; month <= 12; ++month) {
-    EXPECT_EQ(logStamp({2024, month, 1, 0}, {0, 0, 0, 0}).part(5, 3).view(), months[month - 1]);
-  }
+  struct Case {
+    LocalDate date;
+    LocalTime time;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {{2024, 1, 1, 1}, {0, 0, 0, 0}, " 01 Jan 00:00:00 BRAX "},
+      {{2024, 2, 29, 4}, {23, 59, 59, 99}, " 29 Feb 23:59:59 BRAX "},
+      {{2002, 3, 5, 2}, {9, 4, 7, 55}, " 05 Mar 09:04:07 BRAX "},
+      {{2024, 4, 10, 3}, {10, 10, 10, 0}, " 10 Apr 10:10:10 BRAX "},
+      {{2024, 5, 15, 3}, {12, 0, 0, 0}, " 15 Mai 12:00:00 BRAX "},
+      {{2024, 6, 20, 4}, {1, 2, 3, 0}, " 20 Jun 01:02:03 BRAX "},
+      {{2024, 7, 4, 4}, {7, 30, 0, 0}, " 04 Jul 07:30:00 BRAX "},
+      {{2024, 8, 31, 6}, {18, 45, 9, 0}, " 31 Aug 18:45:09 BRAX "},
+      {{2002, 9, 30, 1}, {15, 23, 19, 0}, " 30 Sep 15:23:19 BRAX "},
+      {{2024, 10, 3, 4}, {3, 3, 3, 0}, " 03 Okt 03:03:03 BRAX "},
+      {{2024, 11, 11, 1}, {11, 11, 11, 0}, " 11 Nov 11:11:11 BRAX "},
+      {{2024, 12, 24, 2}, {20, 0, 59, 0}, " 24 Dez 20:00:59 BRAX "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(logStamp(c.date, c.time).view(), c.stamp);
 }
 
 namespace {

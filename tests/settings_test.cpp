@@ -1,4 +1,5 @@
 #include "config/settings.h"
+#include "convert/text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,10 @@ TEST(Settings, KeyLinesAfterNormalisation) {
     for (const std::string& line : c.lines) applySettingLine(settings, BoundedText(line));
     normaliseSettings(settings);
     ListSlot& slot = slotOf(settings, 1);
-    EXPECT_EQ(slot.inputName.view(), c.input1) << c.label;
+    EXPECT_EQ(slot.input.shown.view(), c.input1) << c.label;
     EXPECT_EQ(slot.zone.view(), c.zone1) << c.label;
     EXPECT_EQ(slot.comments.view(), c.comments1) << c.label;
-    EXPECT_EQ(settings.logName.view(), c.logName) << c.label;
+    EXPECT_EQ(settings.log.shown.view(), c.logName) << c.label;
   }
 }
 
@@ -89,8 +90,8 @@ TEST(Settings, ACutLineLeavesItsKeyAbsent) {
     RunSettings settings;
     for (const Line& line : c.lines) applySettingLine(settings, BoundedText(line.text), line.cut);
     normaliseSettings(settings);
-    EXPECT_EQ(slotOf(settings, 1).outputName.view(), c.output1) << c.label;
-    EXPECT_EQ(settings.logName.view(), c.logName) << c.label;
+    EXPECT_EQ(slotOf(settings, 1).output.shown.view(), c.output1) << c.label;
+    EXPECT_EQ(settings.log.shown.view(), c.logName) << c.label;
   }
 }
 
@@ -107,12 +108,42 @@ TEST(Settings, EverySlotHasItsFourKeys) {
   for (int n = 1; n <= kSlotCount; ++n) {
     std::string digit = std::to_string(n);
     ListSlot& slot = slotOf(settings, n);
-    EXPECT_EQ(slot.inputName.view(), "IN" + digit);
-    EXPECT_EQ(slot.outputName.view(), "OUT" + digit);
+    EXPECT_EQ(slot.input.shown.view(), "IN" + digit);
+    EXPECT_EQ(slot.output.shown.view(), "OUT" + digit);
     EXPECT_EQ(slot.zone.view(), digit);
     EXPECT_EQ(slot.comments.view(), "YES");
     EXPECT_EQ(slot.inputSize, 0);
   }
+}
+
+// The console and the log show a name upper-cased; it opens as the platform
+// spells it (case aside, the name written, without outer spaces). Names
+// alike but for letter case are one name: they all open the first spelling.
+TEST(Settings, NamesAreShownUpperCasedAndOpenOneFileEach) {
+  RunSettings settings;
+  for (const char* line : {"NODELIST3D_1  in.Lst ", "NODELIST4D_1 Pnt.txt", "NODELIST3D_2 PNT.txt",
+                           "NODELIST4D_2 Other.txt", "LOGFILE pnt.TXT"}) {
+    applySettingLine(settings, BoundedText(line));
+  }
+  normaliseSettings(settings);
+  auto sameButCase = [](const BoundedText& opened, std::string_view written) {
+    return upperAscii(opened) == upperAscii(BoundedText(written)) && opened.length() == static_cast<int>(written.size());
+  };
+  const ListSlot& first = slotOf(settings, 1);
+  const ListSlot& second = slotOf(settings, 2);
+  EXPECT_EQ(first.input.shown.view(), "IN.LST");
+  EXPECT_TRUE(sameButCase(first.input.opened, "in.Lst")) << first.input.opened.view();
+  EXPECT_EQ(first.output.shown.view(), "PNT.TXT");
+  EXPECT_TRUE(sameButCase(first.output.opened, "Pnt.txt")) << first.output.opened.view();
+  EXPECT_EQ(second.input.shown.view(), "PNT.TXT");
+  EXPECT_EQ(second.input.opened, first.output.opened);
+  EXPECT_EQ(settings.log.shown.view(), "PNT.TXT");
+  EXPECT_EQ(settings.log.opened, first.output.opened);
+  EXPECT_TRUE(sameButCase(second.output.opened, "Other.txt")) << second.output.opened.view();
+  EXPECT_TRUE(slotOf(settings, 3).input.opened.empty());
+  // A name the settings do not give (a day-numbered list found) opens as shown.
+  EXPECT_EQ(openedNameOf(settings, BoundedText("IN.123")).view(), "IN.123");
+  EXPECT_EQ(openedNameOf(settings, BoundedText("IN.LST")), first.input.opened);
 }
 
 }  // namespace

@@ -99,23 +99,24 @@ TEST_F(SlotPreparation, NamesAndSizes) {
   touch("large.lst");
   std::filesystem::resize_file(folder_ / "large.lst", 5'000'000'001);  // sparse: no room on the disk
   RunSettings settings;
-  slotOf(settings, 1).inputName = name("LIST.999");
-  slotOf(settings, 2).inputName = name("PLAIN.LST");
-  slotOf(settings, 3).inputName = name("GONE.LST");
-  slotOf(settings, 4).inputName = name("EMPTY.LST");
-  slotOf(settings, 5).inputName = name("LIST.99");
-  slotOf(settings, 6).inputName = name("LARGE.LST");
+  slotOf(settings, 1).input = {name("LIST.999"), name("LIST.999")};
+  slotOf(settings, 2).input = {name("PLAIN.LST"), name("PLAIN.LST")};
+  slotOf(settings, 3).input = {name("GONE.LST"), name("GONE.LST")};
+  slotOf(settings, 4).input = {name("EMPTY.LST"), name("EMPTY.LST")};
+  slotOf(settings, 5).input = {name("LIST.99"), name("LIST.99")};
+  slotOf(settings, 6).input = {name("LARGE.LST"), name("LARGE.LST")};
   // One step for each ".999" name, and the last one at the end.
   static std::string steps;
   steps.clear();
   prepareSlots(settings, [](bool lastStep) { steps += lastStep ? "last" : "step,"; });
   EXPECT_EQ(steps, "step,last");
-  EXPECT_EQ(slotOf(settings, 1).inputName.view(), dir_ + "/LIST.120");
+  EXPECT_EQ(slotOf(settings, 1).input.shown.view(), dir_ + "/LIST.120");
+  EXPECT_EQ(slotOf(settings, 1).input.opened.view(), dir_ + "/LIST.120");
   EXPECT_EQ(slotOf(settings, 1).inputSize, 1000);
   EXPECT_EQ(slotOf(settings, 2).inputSize, 77);
   EXPECT_EQ(slotOf(settings, 3).inputSize, 0);
   EXPECT_EQ(slotOf(settings, 4).inputSize, 0);
-  EXPECT_EQ(slotOf(settings, 5).inputName.view(), dir_ + "/LIST.99");
+  EXPECT_EQ(slotOf(settings, 5).input.shown.view(), dir_ + "/LIST.99");
   EXPECT_EQ(slotOf(settings, 6).inputSize, 5'000'000'001);
 }
 

@@ -1,5 +1,8 @@
 // What the file time module asks of the platform (file_time_posix.cpp,
-// file_time_win32.cpp): the OS's own answers, no policy.
+// file_time_win32.cpp). One rule both keep: a file time is turned into
+// local time with the zone offset in force now, whatever the time's season
+// (Windows' own conversion does so, and the POSIX side the same), so a time
+// that was set reads back unchanged across daylight saving.
 #pragma once
 
 #include "os/os_file.h"

@@ -1,11 +1,11 @@
 #include "config/settings.h"
 
 #include "base/checks.h"
+#include "config/opened_name.h"
 #include "config/slot_preparation.h"
 #include "convert/text_helpers.h"
 #include "process/program_path.h"
 #include "files/text_file.h"
-#include "platform/written_names.h"
 
 namespace brax {
 
@@ -48,15 +48,20 @@ void setWhenKey(const SettingLine& setting, const BoundedText& key, BoundedText&
   field = setting.cut ? absent : valueAfter(setting.line, n);
 }
 
-// Names as written, before they are upper-cased: a file that does not exist
-// yet is created with that spelling.
-void rememberSpellings(const RunSettings& settings) {
-  forgetWrittenNames();
-  for (const ListSlot& slot : settings.slots) {
-    rememberWrittenName(trimSpaces(upperAscii(slot.inputName)), trimSpaces(slot.inputName));
-    rememberWrittenName(trimSpaces(upperAscii(slot.outputName)), trimSpaces(slot.outputName));
+// A name keeps the value as written in both forms until it is normalised.
+void setNameWhenKey(const SettingLine& setting, const BoundedText& key, FileName& name, const FileName& absent) {
+  setWhenKey(setting, key, name.shown, absent.shown);
+  name.opened = name.shown;
+}
+
+// Every name of the settings, in the order in which its spelling counts.
+template <typename Settings, typename Visit>
+void forEachName(Settings& settings, Visit visit) {
+  for (auto& slot : settings.slots) {
+    visit(slot.input);
+    visit(slot.output);
   }
-  rememberWrittenName(trimSpaces(upperAscii(settings.logName)), trimSpaces(settings.logName));
+  visit(settings.log);
 }
 
 }  // namespace
@@ -68,22 +73,35 @@ void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut) 
   for (int number = 1; number <= kSlotCount; ++number) {
     ListSlot& slot = slotOf(settings, number);
     BoundedText digit = zeroPad(static_cast<std::uint16_t>(number), 1);
-    setWhenKey(setting, BoundedText("NODELIST3D_") + digit.view(), slot.inputName, emptySlot.inputName);
-    setWhenKey(setting, BoundedText("NODELIST4D_") + digit.view(), slot.outputName, emptySlot.outputName);
+    setNameWhenKey(setting, BoundedText("NODELIST3D_") + digit.view(), slot.input, emptySlot.input);
+    setNameWhenKey(setting, BoundedText("NODELIST4D_") + digit.view(), slot.output, emptySlot.output);
     setWhenKey(setting, BoundedText("ZONE_") + digit.view(), slot.zone, emptySlot.zone);
     setWhenKey(setting, BoundedText("COMMENTS_") + digit.view(), slot.comments, emptySlot.comments);
   }
-  setWhenKey(setting, "LOGFILE", settings.logName, defaults.logName);
+  setNameWhenKey(setting, "LOGFILE", settings.log, defaults.log);
 }
 
 void normaliseSettings(RunSettings& settings) {
   for (ListSlot& slot : settings.slots) {
-    slot.inputName = trimSpaces(upperAscii(slot.inputName));
-    slot.outputName = trimSpaces(upperAscii(slot.outputName));
     slot.zone = trimSpaces(upperAscii(slot.zone));
     slot.comments = trimSpaces(upperAscii(slot.comments));
   }
-  settings.logName = trimSpaces(upperAscii(settings.logName));
+  forEachName(settings, [](FileName& name) {
+    name.opened = openedSpelling(trimSpaces(name.shown));
+    name.shown = trimSpaces(upperAscii(name.shown));
+  });
+  // Names written twice in different letter case are one name to the
+  // program (the console and the log show them alike), so they open one
+  // file: the first spelling.
+  forEachName(settings, [&settings](FileName& name) { name.opened = openedNameOf(settings, name.shown); });
+}
+
+BoundedText openedNameOf(const RunSettings& settings, const BoundedText& shown) {
+  const FileName* first = nullptr;
+  forEachName(settings, [&](const FileName& name) {
+    if (first == nullptr && !shown.empty() && name.shown == shown) first = &name;
+  });
+  return first != nullptr ? first->opened : shown;
 }
 
 namespace {
@@ -144,7 +162,6 @@ void readSettingsFile(RunSettings& settings, const BoundedText& path) {
   }
   close(file);
   checkIo();
-  rememberSpellings(settings);
   normaliseSettings(settings);
 }
 

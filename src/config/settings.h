@@ -10,9 +10,19 @@ namespace brax {
 
 constexpr int kSlotCount = 9;
 
+// A file BRAX.CFG names, in its two forms. `shown` is what the console and
+// the log show: upper case, no outer spaces. `opened` is what is opened or
+// created: on Linux the spelling BRAX.CFG gave (no outer spaces), so a new
+// list has the name a tosser looks for; on Windows the shown name. Before
+// normaliseSettings both hold the value as written.
+struct FileName {
+  BoundedText shown;
+  BoundedText opened;
+};
+
 struct ListSlot {
-  BoundedText inputName;       // the 3D list
-  BoundedText outputName;      // the 4D list
+  FileName input;              // the 3D list
+  FileName output;             // the 4D list
   BoundedText zone;            // a zone number, "DETECT", or empty
   BoundedText comments;        // "YES" keeps comment lines
   std::int64_t inputSize = 0;  // bytes; lists of 2 GiB and more too
@@ -20,7 +30,7 @@ struct ListSlot {
 
 struct RunSettings {
   ListSlot slots[kSlotCount];
-  BoundedText logName = "NUL";
+  FileName log = {"NUL", "NUL"};
 };
 
 // The slot with number 1..9.
@@ -59,7 +69,14 @@ void readSettingsFile(RunSettings& settings, const BoundedText& path);
 // default, as if the key were absent: its cut value is never used.
 void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut = false);
 
-// Upper case and no outer spaces for every text of the settings.
+// Upper case and no outer spaces for every text of the settings, and each
+// name's opened form.
 void normaliseSettings(RunSettings& settings);
+
+// The opened form of the first name of the settings (slot by slot, input
+// before output, the log last) shown as `shown`; `shown` itself when none
+// is. Names the program takes as one (the same but for letter case) open
+// one file: the first spelling BRAX.CFG gave.
+BoundedText openedNameOf(const RunSettings& settings, const BoundedText& shown);
 
 }  // namespace brax

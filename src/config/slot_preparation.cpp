@@ -1,6 +1,5 @@
 #include "config/slot_preparation.h"
 
-#include "base/checks.h"
 #include "config/day_number_scan.h"
 #include "convert/text_helpers.h"
 #include "files/text_file.h"
@@ -33,7 +32,6 @@ BoundedText resolveDayNumber(const BoundedText& inputName) {
   // highest number wins.
   for (;;) {
     int day = newestMarked(scan);
-    checkRange(day, 0, 65535);
     BoundedText candidate = stem + zeroPad(static_cast<std::uint16_t>(day), 3).view();
     // The listing only narrows the search; the open decides. A list another
     // program holds is there all the same: taking an older one for it would
@@ -45,14 +43,18 @@ BoundedText resolveDayNumber(const BoundedText& inputName) {
 
 void prepareSlots(RunSettings& settings, void (*stepDone)(bool lastStep)) {
   for (ListSlot& slot : settings.slots) {
-    if (slot.inputName.length() >= 4 && slot.inputName.view().ends_with(".999")) {
-      slot.inputName = resolveDayNumber(slot.inputName);
+    if (slot.input.shown.length() >= 4 && slot.input.shown.view().ends_with(".999")) {
+      // Where BRAX.CFG also names the day-numbered list (another slot's
+      // output, say), it opens in that spelling, as names that are one
+      // to the program always do.
+      BoundedText resolved = resolveDayNumber(slot.input.shown);
+      slot.input = {resolved, openedNameOf(settings, resolved)};
       stepDone(false);
     }
   }
   // One open per list: a list that another program holds at this moment is
   // not measured (its slot reports it), and the run goes on.
-  for (ListSlot& slot : settings.slots) measureFile(slot.inputName, &slot.inputSize);
+  for (ListSlot& slot : settings.slots) measureFile(slot.input.opened, &slot.inputSize);
   stepDone(true);
 }
 

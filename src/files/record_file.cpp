@@ -22,10 +22,6 @@ void openRecords(RecordFile& file, std::int32_t recordSize) {
     setIoCode(kFileNotBound);
     return;
   }
-  if (recordSize == 0) {
-    setIoCode(kRecordSizeZero);
-    return;
-  }
   if (file.name.empty()) {
     file.handle = standardHandleFor(os::StandardStream::input);
   } else {

@@ -1,9 +1,7 @@
 // Line-oriented text files with a 256-byte buffer (a large one where
 // nobody watches, see large_buffer.h), and record files used to test for
-// and measure files. Failures never throw: they leave a pending I/O code,
-// and while one is pending every file operation does nothing.
-// Callers either take the code with ioStatus() (unchecked use) or call
-// checkIo() right after the operation, which ends the run on a failure.
+// and measure files. Failures never throw: they leave a pending I/O code
+// (below).
 #pragma once
 
 #include <cstdint>
@@ -76,8 +74,16 @@ struct RecordFile {
 };
 
 // --- pending I/O code -----------------------------------------------------
-// Returns the pending code and clears it. checkIo (base/checks.h) ends the
-// run instead when one is pending.
+// A failed operation returns nothing: it leaves its code pending, one code
+// for all files, and while it is pending the operations do nothing (bind
+// and writeOutOpenFiles aside, and flush, which still hands a line-flushed
+// file's buffer to its device). The caller clears it: ioStatus() where a
+// failure is an answer (a list not found, a slot's event), checkIo()
+// (base/checks.h) where it ends the run. There is no returned status by
+// choice: a run of writes is written straight and checked once after, and
+// a code nobody took still ends the run at the next checkIo.
+
+// Returns the pending code and clears it.
 std::uint16_t ioStatus();
 // Sets the pending code (0 clears it). For devices and start-up.
 void setIoCode(std::uint16_t code);
@@ -118,6 +124,9 @@ void writeText(TextFile& file, std::string_view text, std::int32_t width = 0);
 void writeChar(TextFile& file, char byte);
 void writeInt(TextFile& file, std::int32_t value);
 void endLine(TextFile& file);
+// Hands the buffer of a file flushed at every line end (the console, a
+// character device) to its output step, also while a code is pending; a
+// disk file's buffer stays.
 void flush(TextFile& file);
 // Hands what the buffer holds to the OS now (the output step), also for a
 // disk file, which flush leaves alone.
@@ -158,6 +167,8 @@ void writeOutOpenFiles();
 
 // --- record files ---------------------------------------------------------
 void bind(RecordFile& file, const BoundedText& name);
+// `recordSize` is 1 or more: the program measures in bytes and tests for a
+// file with the default.
 void openRecords(RecordFile& file, std::int32_t recordSize = 128);
 std::int64_t recordCount(RecordFile& file);
 void close(RecordFile& file);

@@ -70,11 +70,13 @@ void writeChar(TextFile& file, char byte) {
     setIoCode(kNotOpenForOutput);
     return;
   }
+  // A single byte hands the buffer over one byte sooner than a text does:
+  // once it holds 255 bytes or more.
   if (file.position >= file.capacity - 1) {
     transferBuffer(file);
     if (ioPending()) return;
   }
-  file.buffer[file.position++] = static_cast<unsigned char>(byte);
+  store(file, &byte, 1);
 }
 
 void writeInt(TextFile& file, std::int32_t value) {

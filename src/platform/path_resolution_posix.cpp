@@ -12,7 +12,6 @@
 #include "base/error_numbers.h"
 #include "platform/errno_codes_posix.h"
 #include "platform/descriptor_posix.h"
-#include "platform/written_names.h"
 
 namespace brax::os {
 
@@ -91,10 +90,7 @@ std::uint16_t codeForName(int error, const char* path) {
 }
 
 bool resolveName(const char* name, char* resolved, std::size_t capacity) {
-  // A name from BRAX.CFG is resolved as it was written there: found
-  // case-blind like any other, and created in that spelling.
   std::string_view given(name);
-  if (const BoundedText* written = writtenNameOf(given)) given = written->view();
   std::size_t length = given.size();
   if (length >= capacity) length = capacity - 1;
   for (std::size_t i = 0; i < length; ++i) resolved[i] = given[i] == '\\' ? '/' : given[i];

@@ -11,12 +11,10 @@ namespace brax::os {
 // replaces, so a resolved name is never longer than the name given.
 constexpr std::size_t kResolvedNameCapacity = 512;
 
-// Writes the name to open into `resolved`. A name BRAX.CFG gave is taken as
-// it was written there (platform/written_names.h), before it was upper-cased.
-// '\' becomes '/', and "NUL" in any letter case becomes /dev/null. A name
-// that exists as written is kept. Otherwise each component is matched
-// case-blind (ASCII) against its directory: an exact match wins, else the
-// first match in byte order.
+// Writes the name to open into `resolved`. '\' becomes '/', and "NUL" in
+// any letter case becomes /dev/null. A name that exists as written is kept.
+// Otherwise each component is matched case-blind (ASCII) against its
+// directory: an exact match wins, else the first match in byte order.
 // Resolution stops at the first component that matches nothing and keeps the
 // rest as written: creating a file then makes the last component as written
 // (an existing file matching it case-blind is the one created anew), and an

@@ -99,8 +99,6 @@ bool problemsAlsoOnError() { return reportAlsoOnError() && !os::isTerminal(error
   exitSequence();
 }
 
-void routeFault(std::uint16_t number, const ErrorSite& site) { raiseFatalError(number, site); }
-
 [[noreturn]] void reportNoConsole(ConsoleSearch search) {
   writeText(errorOut, search == ConsoleSearch::noScreenBufferInfo ? "No way to get console screen buffer info"
                                                                   : "No way to get the console handle");
@@ -123,7 +121,7 @@ void copyProblemToErrorStream(std::string_view line) {
 }
 
 void startUp(void (*body)()) {
-  os::installFaultHandlers(routeFault);
+  os::installFaultHandlers(raiseFatalError);
   os::installStopSignals();
   loadFloatSetting();
   os::markOutermostRoutine();

@@ -54,6 +54,10 @@ constexpr FaultKind kFaultKinds[] = {
     {STATUS_FLOAT_STACK_CHECK, kInvalidFloatOperation, true},
     {STATUS_INTEGER_OVERFLOW, kIntegerOverflow, false},
     {STATUS_ACCESS_VIOLATION, kAccessViolation, false},
+    // No error number of its own: a denormal operand is reported as 216,
+    // the access violation's number, as brax has always reported it. The
+    // x87 setting masks it (float_setting.h), so only code that unmasks it
+    // meets it.
     {STATUS_FLOAT_DENORMAL_OPERAND, kAccessViolation, true},
     {STATUS_SINGLE_STEP, kProcessorFault, false},
     {STATUS_IN_PAGE_ERROR, kProcessorFault, false},

@@ -47,9 +47,9 @@ void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::strin
 }
 
 // The length of "  X " + "Datei #" + slot + " " + name + a tail of `tail`
-// bytes, as a console line shows it.
-std::int32_t slotLineLength(int slot, const BoundedText& name, std::int32_t tail) {
-  return 4 + 7 + (slot >= 10 ? 2 : 1) + 1 + name.length() + tail;
+// bytes, as a console line shows it (slots are 1 to 9: one digit).
+std::int32_t slotLineLength(const BoundedText& name, std::int32_t tail) {
+  return 4 + 7 + 1 + 1 + name.length() + tail;
 }
 
 // A problem line as the console shows it, put together for its copy on
@@ -247,7 +247,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int64_t bytesRea
   lastProgress.waitingColumn = cursorColumn();
   lastProgress.waitingRow = cursorRow();
   std::int32_t figureWidth = figure.length() < 5 ? 5 : figure.length();
-  lastProgress.length = slotLineLength(slot, input, 4 + figureWidth + 13);  // " zu ", figure, "% bearbeitet."
+  lastProgress.length = slotLineLength(input, 4 + figureWidth + 13);  // " zu ", figure, "% bearbeitet."
 }
 
 void writeEndText() { consoleLine("  > Programm beendet."); }
@@ -281,32 +281,32 @@ BoundedText logStampNow() {
   return logStamp(date, time);
 }
 
-void openLog(RunLog& log, const BoundedText& name) {
-  bind(log.file, name);
+void openLog(RunLog& log, const FileName& name) {
+  bind(log.file, name.opened);
   openAppend(log.file);
   std::uint16_t status = ioStatus();
   // Only a missing log is created: one that exists but cannot be appended
   // to is never emptied, also when it shows up meanwhile.
-  if (status == kFileNotFound && !name.empty()) {
+  if (status == kFileNotFound && !name.shown.empty()) {
     openNew(log.file);
     status = ioStatus();
   }
-  if (status == 0 && !name.empty()) {
+  if (status == 0 && !name.shown.empty()) {
     // An entry goes to the OS in one write, also one longer than 256 bytes
     // (a long list name): written through to the disk, it is then whole
     // there or not there at all.
     if (isDiskFile(log.file)) takeLargeBuffer(log.file);
     return;
   }
-  if (!name.empty()) {
+  if (!name.shown.empty()) {
     writeText(consoleOut, "  ! Protokolldatei ");
-    writeText(consoleOut, name);
+    writeText(consoleOut, name.shown);
     writeText(consoleOut, " kann nicht erzeugt werden.");
     endLine(consoleOut);
     checkIo();
     ProblemLine line;
     line.add("  ! Protokolldatei ");
-    line.add(name);
+    line.add(name.shown);
     line.add(" kann nicht erzeugt werden.");
     copyProblemToErrorStream(line.view());
   }
@@ -377,7 +377,7 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
     writeText(consoleOut, std::string_view(prefix, sizeof prefix));
     writeSlotText(consoleOut, slot, name, text.tail);
     if (overProgress) {
-      std::int32_t written = slotLineLength(slot, name, static_cast<std::int32_t>(text.tail.size()));
+      std::int32_t written = slotLineLength(name, static_cast<std::int32_t>(text.tail.size()));
       for (; written < lastProgress.length; ++written) writeChar(consoleOut, ' ');
     }
   }

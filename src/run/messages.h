@@ -55,7 +55,8 @@ enum class RunEvent : std::uint8_t {
 
 // Opens the log for appending, else creates it, else falls back to the null
 // device (with a message when a name was given). Never fails.
-void openLog(RunLog& log, const BoundedText& name);
+// The message shows the name's shown form.
+void openLog(RunLog& log, const FileName& name);
 // The log entry, then the console line of the event. `name` is the input or
 // the output list, as the event concerns.
 void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name);

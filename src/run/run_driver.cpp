@@ -42,7 +42,7 @@ bool listDidNotFit(RunState& run, int number, const ListSlot& slot) {
   abandon(run.output);
   ioStatus();
   closeChecked(run.input);
-  reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+  reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.output.shown);
   return true;
 }
 
@@ -63,7 +63,7 @@ bool convertList(RunState& run, int number, const ListSlot& slot) {
       if (listDidNotFit(run, number, slot)) return false;
       checkIo();
     }
-    writeProgressLine(number, slot.inputName, run.conversion.bytesRead, slot.inputSize);
+    writeProgressLine(number, slot.input.shown, run.conversion.bytesRead, slot.inputSize);
     done = atEnd(run.input);
     checkIo();
     checkStop();
@@ -95,7 +95,7 @@ void convertAndFinish(RunState& run, int number, const ListSlot& slot, DosFileTi
     abandon(run.output);
     checkIo();
     closeChecked(run.input);
-    reportEvent(run.log, RunEvent::inputNotFound, number, slot.inputName);
+    reportEvent(run.log, RunEvent::inputNotFound, number, slot.input.shown);
     return;
   }
 
@@ -105,23 +105,23 @@ void convertAndFinish(RunState& run, int number, const ListSlot& slot, DosFileTi
   // rename, the disk the last bytes) is gone; the old list stays.
   if (ioStatus() != 0) {
     closeChecked(run.input);
-    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.output.shown);
     return;
   }
   closeChecked(run.input);
 
-  reportEvent(run.log, RunEvent::converted, number, slot.inputName);
+  reportEvent(run.log, RunEvent::converted, number, slot.input.shown);
 }
 
 void handleSlot(RunState& run, int number) {
   const ListSlot& slot = slotOf(run.settings, number);
-  if (slot.inputName.empty()) return;
+  if (slot.input.shown.empty()) return;
   checkStop();
 
-  bind(run.input, slot.inputName);
+  bind(run.input, slot.input.opened);
   openRead(run.input);
   if (ioStatus() != 0) {
-    reportEvent(run.log, RunEvent::inputNotFound, number, slot.inputName);
+    reportEvent(run.log, RunEvent::inputNotFound, number, slot.input.shown);
     return;
   }
   DosFileTime inputTime = getFileTime(run.input);
@@ -129,13 +129,13 @@ void handleSlot(RunState& run, int number) {
 
   DosFileTime outputTime = 0;
   bool outputOpen = false;
-  if (fileExists(slot.outputName)) {
-    bind(run.output, slot.outputName);
+  if (fileExists(slot.output.opened)) {
+    bind(run.output, slot.output.opened);
     openRead(run.output);
     // Held by another program past a brief wait (a scanner, the mailer):
     // this list waits for the next run, the others go on.
     if (ioStatus() != 0) {
-      reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+      reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.output.shown);
       closeChecked(run.input);
       return;
     }
@@ -146,18 +146,18 @@ void handleSlot(RunState& run, int number) {
   // A list counts as converted only when its input has a real time that the
   // output carries; an input without a valid time is always converted.
   if (inputTime != 0 && inputTime == outputTime) {
-    reportEvent(run.log, RunEvent::alreadyConverted, number, slot.inputName);
+    reportEvent(run.log, RunEvent::alreadyConverted, number, slot.input.shown);
     closeChecked(run.input);
     if (outputOpen) closeChecked(run.output);
     return;
   }
 
-  if (!slot.outputName.empty()) {
-    if (!outputOpen) bind(run.output, slot.outputName);
+  if (!slot.output.shown.empty()) {
+    if (!outputOpen) bind(run.output, slot.output.opened);
     openReplace(run.output);  // closes the output first when it is open
   }
-  if (slot.outputName.empty() || ioStatus() != 0) {
-    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.outputName);
+  if (slot.output.shown.empty() || ioStatus() != 0) {
+    reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.output.shown);
     closeChecked(run.input);
     return;
   }
@@ -178,7 +178,7 @@ void runConversion() {
   static RunState run;
   writeBanner();
   loadSettings(run.settings, kSettingsProgress);
-  openLog(run.log, run.settings.logName);
+  openLog(run.log, run.settings.log);
   reportEvent(run.log, RunEvent::start, 0, BoundedText());
   for (int number = 1; number <= kSlotCount; ++number) {
     handleSlot(run, number);
