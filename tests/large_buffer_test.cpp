@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "os/os_file.h"
+#include "os/os_file_platform.h"
 #include "files/text_file.h"
 
 using namespace brax;
@@ -76,7 +77,7 @@ TEST(LargeBuffer, EachFileReadsItsOwnLines) {
   bind(reused, BoundedText((folder / "list0").string()));
   openRead(reused);
   ASSERT_EQ(readOne(reused), expected[0][0]);
-  const os::Handle forgotten = reused.handle;
+  const os::Handle forgotten = reused.osFile.handle;
   bind(reused, BoundedText((folder / "other").string()));
   openRead(reused);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(readOne(reused), other[i]) << i;
@@ -84,7 +85,7 @@ TEST(LargeBuffer, EachFileReadsItsOwnLines) {
   openRead(reused);
   EXPECT_EQ(readOne(reused), other[0]);
   close(reused);
-  os::closeFile(forgotten);
+  os::releaseHandle(forgotten);
   std::filesystem::remove_all(folder);
 }
 

@@ -160,9 +160,8 @@ FileType fileType(Handle handle) {
 }
 
 void releaseHandle(Handle handle) {
-  int descriptor = descriptorOf(handle);
-  if (descriptor <= STDERR_FILENO) return;  // the standard streams stay open (and kNoHandle is none)
-  ::close(descriptor);  // not retried on EINTR: on Linux the descriptor is gone either way
+  if (handle == kNoHandle) return;
+  ::close(descriptorOf(handle));  // not retried on EINTR: on Linux the descriptor is gone either way
 }
 
 void pauseMilliseconds(int milliseconds) {
