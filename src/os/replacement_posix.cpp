@@ -83,12 +83,12 @@ bool writtenElsewhere(const char* path, const struct stat& named) {
 // Brief waits for the folder's lock: another run holds it only while it
 // creates its new file.
 bool lockFolder(int folder) {
-  for (int pause : kBriefHoldPauses) {
-    if (uninterrupted([&] { return ::flock(folder, LOCK_EX | LOCK_NB); }) == 0) return true;
-    if (errno != EWOULDBLOCK) return false;
-    pauseMilliseconds(pause);
-  }
-  return false;
+  bool locked = false;
+  waitOutBriefHolder([&] {
+    locked = uninterrupted([&] { return ::flock(folder, LOCK_EX | LOCK_NB); }) == 0;
+    return !locked && errno == EWOULDBLOCK;
+  });
+  return locked;
 }
 
 // A leftover is removed only when it is surely a killed run's own: ours, a

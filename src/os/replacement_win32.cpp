@@ -349,11 +349,10 @@ std::uint16_t putInPlace(Handle created, const char* /*newPath*/, Handle old, co
   if (error == 0) {
     // A scanner that opens the old list just as it is replaced is waited
     // out.
-    for (int pause : kBriefHoldPauses) {
+    waitOutBriefHolder([&] {
       error = renameOver(file, target);
-      if (error == 0 || !isBriefHold(error)) break;
-      pauseMilliseconds(pause);
-    }
+      return error != 0 && isBriefHold(error);
+    });
   }
   // The new name on disk too.
   if (error == 0) {
