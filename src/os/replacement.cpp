@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "base/error_numbers.h"
 #include "os/os_file_platform.h"
 #include "os/replacement_platform.h"
 
 namespace brax::os {
 namespace {
+
+// How many names a new list tries before the run gives up on it.
+constexpr int kMostNameTries = 16;
 
 constexpr char kBesideMark[] = ".brax-new-";
 constexpr std::size_t kMarkLength = sizeof kBesideMark - 1;
@@ -25,7 +29,44 @@ bool isMarkAndDigits(const char* text) {
   return digits[kDigitCount] == '\0';
 }
 
+std::uint64_t uniqueNumber(int attempt) {
+  static std::uint64_t counter = 0;
+  return processAndTime() * 0x9E3779B97F4A7C15ULL + ++counter + static_cast<std::uint64_t>(attempt);
+}
+
 }  // namespace
+
+std::uint16_t createUnderNewName(const char* path, std::size_t longKept, std::size_t shortKept, bool shortForm,
+                                 char* newPath, std::size_t capacity, Handle* created, bool* refused) {
+  *created = kNoHandle;
+  *refused = false;
+  for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
+    if (!besideName(path, shortForm ? shortKept : longKept, uniqueNumber(attempt), newPath, capacity)) {
+      *refused = true;
+      return 0;
+    }
+    std::uint16_t code = 0;
+    switch (createNewFile(newPath, created, &code)) {
+      case NewFile::created:
+        return 0;
+      case NewFile::nameTaken:
+        continue;
+      case NewFile::nameTooLong:
+        if (!shortForm) {
+          shortForm = true;
+          continue;
+        }
+        *refused = true;
+        return 0;
+      case NewFile::refused:
+        *refused = true;
+        return 0;
+      case NewFile::failed:
+        return code;
+    }
+  }
+  return kAccessDenied;  // every name taken
+}
 
 std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
   file.handle = kNoHandle;

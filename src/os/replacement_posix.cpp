@@ -28,8 +28,6 @@
 namespace brax::os {
 namespace {
 
-constexpr int kMostNameTries = 16;
-
 int descriptorOf(Handle handle) { return static_cast<int>(handle); }
 
 void closeDescriptor(int descriptor) {
@@ -93,15 +91,6 @@ void removeLeftovers(int folder, const char* fileName) {
 std::size_t longestFileName(int folder) {
   long longest = folder >= 0 ? ::fpathconf(folder, _PC_NAME_MAX) : -1;
   return longest > 0 ? static_cast<std::size_t>(longest) : 255;
-}
-
-std::uint64_t uniqueNumber(int attempt) {
-  static std::uint64_t counter = 0;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t mixed = static_cast<std::uint64_t>(::getpid()) << 40 ^
-                        static_cast<std::uint64_t>(now.tv_sec) << 20 ^ static_cast<std::uint64_t>(now.tv_nsec);
-  return mixed * 0x9E3779B97F4A7C15ULL + ++counter + static_cast<std::uint64_t>(attempt);
 }
 
 // The process's file mode creation mask: a new list with no old one gets
@@ -186,31 +175,11 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   // Until the old list's looks are taken over, only we may open it. The
   // long form of the name beside keeps the list's name; one the folder's
   // file system would find too long takes the short form.
-  std::size_t pathLength = std::strlen(path);
   bool shortForm = std::strlen(fileName) + kBesideSuffixLength > longestFileName(folder);
-  std::uint16_t code = 0;
-  int descriptor = -1;
-  for (int attempt = 0; attempt < kMostNameTries && descriptor < 0; ++attempt) {
-    std::size_t kept = shortForm ? static_cast<std::size_t>(fileName - path) : pathLength;
-    if (!besideName(path, kept, uniqueNumber(attempt), newPath, capacity)) {
-      *refused = true;
-      break;
-    }
-    descriptor =
-        openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (descriptor >= 0 || errno == EEXIST) continue;
-    if (errno == ENAMETOOLONG && !shortForm) {
-      shortForm = true;
-      continue;
-    }
-    if (folderRefusesNewFile(errno)) {
-      *refused = true;
-    } else {
-      code = codeForName(errno, newPath);
-    }
-    break;
-  }
-  if (descriptor < 0 && code == 0 && !*refused) code = kAccessDenied;  // every name taken
+  Handle made = kNoHandle;
+  std::uint16_t code = createUnderNewName(path, std::strlen(path), static_cast<std::size_t>(fileName - path),
+                                          shortForm, newPath, capacity, &made, refused);
+  int descriptor = made == kNoHandle ? -1 : descriptorOf(made);
   if (descriptor >= 0) {
     code = holdExclusively(descriptor, true);
     if (code != 0) {
@@ -223,6 +192,28 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   closeDescriptor(folder);  // releases the folder's lock
   if (descriptor >= 0) *created = descriptor;
   return code;
+}
+
+NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code) {
+  *created = kNoHandle;
+  int descriptor =
+      openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (descriptor >= 0) {
+    *created = descriptor;
+    return NewFile::created;
+  }
+  if (errno == EEXIST) return NewFile::nameTaken;
+  if (errno == ENAMETOOLONG) return NewFile::nameTooLong;
+  if (folderRefusesNewFile(errno)) return NewFile::refused;
+  *code = codeForName(errno, newPath);
+  return NewFile::failed;
+}
+
+std::uint64_t processAndTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(::getpid()) << 40 ^ static_cast<std::uint64_t>(now.tv_sec) << 20 ^
+         static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 bool takeOverLooks(Handle old, Handle created) {
