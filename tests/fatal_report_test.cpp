@@ -21,10 +21,10 @@ class FatalReportTest : public testing::Test {
 
   std::string reportText(std::uint16_t number, const ErrorSite& site, std::int32_t limit) {
     std::string path = dir_ / "report";
-    os::Handle handle = os::kNoHandle;
-    EXPECT_EQ(os::openFile(path.c_str(), os::OpenMode::createWrite, &handle), 0);
+    os::File handle;
+    EXPECT_EQ(os::openFile(path.c_str(), os::OpenMode::createWrite, handle), 0);
     TextFile out;
-    bindOpenHandle(out, handle, FileMode::writing, writeBufferToHandle, true);
+    bindOpenHandle(out, handle.handle, FileMode::writing, writeBufferToHandle, true);
     writeReport(out, number, site, limit);
     os::closeFile(handle);
     return testsupport::readWholeFile(path);

@@ -53,17 +53,17 @@ class FileTimes : public ::testing::Test {
     // A descriptor of our own: the times are set and read on it directly.
     int descriptor = ::open((folder_ / "stamped.txt").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(descriptor, 0);
-    file_.handle = descriptor;
+    file_.osFile.handle = descriptor;
   }
-  void TearDown() override { close(static_cast<int>(file_.handle)); }
+  void TearDown() override { close(static_cast<int>(file_.osFile.handle)); }
 
   void setTimes(std::time_t accessSeconds, std::time_t writeSeconds, long writeNanoseconds) {
     std::timespec times[2] = {{accessSeconds, 0}, {writeSeconds, writeNanoseconds}};
-    ASSERT_EQ(futimens(static_cast<int>(file_.handle), times), 0);
+    ASSERT_EQ(futimens(static_cast<int>(file_.osFile.handle), times), 0);
   }
   struct stat status() {
     struct stat result {};
-    EXPECT_EQ(fstat(static_cast<int>(file_.handle), &result), 0);
+    EXPECT_EQ(fstat(static_cast<int>(file_.osFile.handle), &result), 0);
     return result;
   }
 
@@ -134,7 +134,7 @@ TEST(FileTimesOnDevices, NullDeviceIsNeverTouched) {
   int descriptor = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(descriptor, 0);
   TextFile device;
-  device.handle = descriptor;
+  device.osFile.handle = descriptor;
   struct stat before {};
   ASSERT_EQ(fstat(descriptor, &before), 0);
   setFileTime(device, 0x2D3E7AE9);
@@ -161,7 +161,7 @@ void expectRoundTrips(TextFile& file, const RoundTripRow* rows, int count) {
     CivilTime fields{};
     ASSERT_TRUE(unpackDosTime(rows[i].value, &fields));
     struct stat status {};
-    ASSERT_EQ(fstat(static_cast<int>(file.handle), &status), 0);
+    ASSERT_EQ(fstat(static_cast<int>(file.osFile.handle), &status), 0);
     std::time_t shift = static_cast<std::time_t>(secondsAsUtc(fields)) - status.st_mtim.tv_sec;
     if (i == 0) firstShift = shift;
     EXPECT_EQ(shift, firstShift) << rows[i].label << ": offset differs from the first value's";

@@ -37,7 +37,7 @@ class FileTimesWindows : public testing::Test {
     FILETIME utc;
     ASSERT_TRUE(SystemTimeToFileTime(&local, &localTime));
     ASSERT_TRUE(LocalFileTimeToFileTime(&localTime, &utc));
-    ASSERT_TRUE(SetFileTime(reinterpret_cast<HANDLE>(file_.handle), nullptr, nullptr, &utc));
+    ASSERT_TRUE(SetFileTime(reinterpret_cast<HANDLE>(file_.osFile.handle), nullptr, nullptr, &utc));
   }
 
   ScratchFolder dir_;

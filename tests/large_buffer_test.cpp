@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/os_file.h"
+#include "os/os_file_platform.h"
 #include "files/text_file.h"
 #include "support/scratch_folder.h"
 
@@ -69,7 +70,7 @@ TEST(LargeBuffer, EachFileReadsItsOwnLines) {
   bind(reused, BoundedText(folder / "list0"));
   openRead(reused);
   ASSERT_EQ(readOne(reused), expected[0][0]);
-  const os::Handle forgotten = reused.handle;
+  const os::Handle forgotten = reused.osFile.handle;
   bind(reused, BoundedText(folder / "other"));
   openRead(reused);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(readOne(reused), other[i]) << i;
@@ -77,7 +78,7 @@ TEST(LargeBuffer, EachFileReadsItsOwnLines) {
   openRead(reused);
   EXPECT_EQ(readOne(reused), other[0]);
   close(reused);
-  os::closeFile(forgotten);
+  os::releaseHandle(forgotten);
 }
 
 }  // namespace

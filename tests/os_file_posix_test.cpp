@@ -66,10 +66,10 @@ TEST(OsFile, ErrorCodesOfFailedOpensOnPosix) {
       {"name too long", dir / std::string(300, 'n'), os::OpenMode::read, 206},
   });
 
-  os::Handle full = os::kNoHandle;
-  ASSERT_EQ(os::openFile("/dev/full", os::OpenMode::createWrite, &full), 0) << "devices take no truncation";
+  os::File full;
+  ASSERT_EQ(os::openFile("/dev/full", os::OpenMode::createWrite, full), 0) << "devices take no truncation";
   std::int32_t written = -1;
-  EXPECT_EQ(os::writeFile(full, "abc", 3, &written), 112);
+  EXPECT_EQ(os::writeFile(full.handle, "abc", 3, &written), 112);
   EXPECT_EQ(written, 0);
   os::closeFile(full);
 }
@@ -94,17 +94,17 @@ TEST(OsFile, NamesAreFoundCaseBlind) {
       {"else the first match in byte order", dir / "MIXED.CFG", "upper M"},
   };
   for (const Case& c : cases) {
-    os::Handle handle = os::kNoHandle;
-    ASSERT_EQ(os::openFile(c.name.c_str(), os::OpenMode::read, &handle), 0) << c.label;
-    EXPECT_EQ(readRest(handle, 256), c.content) << c.label;
+    os::File handle;
+    ASSERT_EQ(os::openFile(c.name.c_str(), os::OpenMode::read, handle), 0) << c.label;
+    EXPECT_EQ(readRest(handle.handle, 256), c.content) << c.label;
     os::closeFile(handle);
   }
 
   {
     WorkingDirectory here(dir.path());
-    os::Handle handle = os::kNoHandle;
-    ASSERT_EQ(os::openFile("NODES\\LIST.TXT", os::OpenMode::read, &handle), 0) << "relative name";
-    EXPECT_EQ(readRest(handle, 256), "inner");
+    os::File handle;
+    ASSERT_EQ(os::openFile("NODES\\LIST.TXT", os::OpenMode::read, handle), 0) << "relative name";
+    EXPECT_EQ(readRest(handle.handle, 256), "inner");
     os::closeFile(handle);
   }
 
@@ -117,11 +117,11 @@ TEST(OsFile, NamesAreFoundCaseBlind) {
   EXPECT_EQ(fileSizeOf(dir / "pnt24.365"), 0);
 
   for (const char* name : {"NUL", "nul", "Nul"}) {
-    os::Handle handle = os::kNoHandle;
-    ASSERT_EQ(os::openFile(name, os::OpenMode::createWrite, &handle), 0) << name;
-    EXPECT_EQ(os::fileType(handle), os::FileType::character) << name;
+    os::File handle;
+    ASSERT_EQ(os::openFile(name, os::OpenMode::createWrite, handle), 0) << name;
+    EXPECT_EQ(os::fileType(handle.handle), os::FileType::character) << name;
     std::int32_t written = 0;
-    EXPECT_EQ(os::writeFile(handle, "abc", 3, &written), 0);
+    EXPECT_EQ(os::writeFile(handle.handle, "abc", 3, &written), 0);
     EXPECT_EQ(written, 3);
     os::closeFile(handle);
   }
@@ -131,19 +131,19 @@ TEST(OsFile, OpensAreExclusiveAndCreateNeverEmptiesAHeldFile) {
   ScratchFolder dir;
   const std::string path = dir / "list.txt";
   writeWholeFile(path, "old content");
-  os::Handle held = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &held), 0);
-  EXPECT_EQ(os::fileType(held), os::FileType::disk);
+  os::File held;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, held), 0);
+  EXPECT_EQ(os::fileType(held.handle), os::FileType::disk);
   EXPECT_EQ(openOnly(path, os::OpenMode::read), 5);
   EXPECT_EQ(openOnly(path, os::OpenMode::createWrite), 5);
   EXPECT_EQ(openOnly(path, os::OpenMode::appendWrite), 5);
   EXPECT_EQ(readWholeFile(path), "old content");
   os::closeFile(held);
 
-  os::Handle append = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::appendWrite, &append), 0);
+  os::File append;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::appendWrite, append), 0);
   std::int32_t written = 0;
-  EXPECT_EQ(os::writeFile(append, "+new", 4, &written), 0);
+  EXPECT_EQ(os::writeFile(append.handle, "+new", 4, &written), 0);
   os::closeFile(append);
   EXPECT_EQ(readWholeFile(path), "old content+new");
 
@@ -151,8 +151,8 @@ TEST(OsFile, OpensAreExclusiveAndCreateNeverEmptiesAHeldFile) {
   EXPECT_EQ(fileSizeOf(path), 0);
 
   // Devices are not locked: the null device opens any number of times.
-  os::Handle first = os::kNoHandle;
-  ASSERT_EQ(os::openFile("/dev/null", os::OpenMode::read, &first), 0);
+  os::File first;
+  ASSERT_EQ(os::openFile("/dev/null", os::OpenMode::read, first), 0);
   EXPECT_EQ(openOnly("/dev/null", os::OpenMode::read), 0);
   os::closeFile(first);
 }
@@ -161,12 +161,12 @@ TEST(OsFile, FifoWithoutWriterDoesNotHang) {
   ScratchFolder dir;
   const std::string path = dir / "fifo";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  os::Handle handle = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &handle), 0);
-  EXPECT_EQ(os::fileType(handle), os::FileType::pipe);
+  os::File handle;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, handle), 0);
+  EXPECT_EQ(os::fileType(handle.handle), os::FileType::pipe);
   char buffer[16];
   std::int32_t count = -1;
-  EXPECT_EQ(os::readFile(handle, buffer, 16, &count), 0);
+  EXPECT_EQ(os::readFile(handle.handle, buffer, 16, &count), 0);
   EXPECT_EQ(count, 0);
   os::closeFile(handle);
 }
@@ -177,23 +177,27 @@ TEST(OsFile, StandardHandlesAreNeverClosed) {
   EXPECT_EQ(os::standardHandle(os::StandardStream::error), 2);
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     bool wasOpen = ::fcntl(descriptor, F_GETFD) != -1;
-    os::closeFile(descriptor);
+    os::File standard;
+    os::takeStandardHandle(descriptor, standard);
+    os::closeFile(standard);
+    os::takeStandardHandle(descriptor, standard);
+    os::discardFile(standard);
     EXPECT_EQ(::fcntl(descriptor, F_GETFD) != -1, wasOpen) << descriptor;
   }
 }
 
 TEST(OsFile, AFileNeverGetsAStandardHandleNumber) {
   // In a child whose standard input is closed, the next descriptor would be
-  // 0, which closeFile keeps open: the file would stay held.
+  // 0, which the run would take for its standard input.
   ScratchFolder dir;
   writeWholeFile(dir / "list.txt", "x");
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(STDIN_FILENO);
-    os::Handle handle = os::kNoHandle;
-    if (os::openFile((dir / "list.txt").c_str(), os::OpenMode::read, &handle) != 0) ::_exit(1);
-    if (handle <= 2) ::_exit(2);
+    os::File handle;
+    if (os::openFile((dir / "list.txt").c_str(), os::OpenMode::read, handle) != 0) ::_exit(1);
+    if (handle.handle <= 2) ::_exit(2);
     os::closeFile(handle);
     if (openOnly(dir / "list.txt", os::OpenMode::read) != 0) ::_exit(3);
     ::_exit(0);
@@ -212,8 +216,8 @@ TEST(OsFile, HeldFilesRefuseOtherProgramsLocksOfBothKinds) {
   const std::string path = dir / "held.txt";
   writeWholeFile(path, "x");
   for (os::OpenMode mode : {os::OpenMode::read, os::OpenMode::appendWrite}) {
-    os::Handle held = os::kNoHandle;
-    ASSERT_EQ(os::openFile(path.c_str(), mode, &held), 0);
+    os::File held;
+    ASSERT_EQ(os::openFile(path.c_str(), mode, held), 0);
     pid_t other = fork();
     if (other == 0) {
       int descriptor = ::open(path.c_str(), O_RDWR);

@@ -23,8 +23,8 @@ inline std::string readRest(brax::os::Handle handle, std::int32_t chunk) {
 
 // The code of an open that is released again at once.
 inline std::uint16_t openOnly(const std::string& name, brax::os::OpenMode mode) {
-  brax::os::Handle handle = brax::os::kNoHandle;
-  std::uint16_t code = brax::os::openFile(name.c_str(), mode, &handle);
+  brax::os::File handle;
+  std::uint16_t code = brax::os::openFile(name.c_str(), mode, handle);
   if (code == 0) brax::os::closeFile(handle);
   return code;
 }

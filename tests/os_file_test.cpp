@@ -42,45 +42,45 @@ TEST(OsFile, ReadAndSeekServeExactBytesAndPositions) {
   writeWholeFile(dir / "data.bin", data);
 
   // Several files read interleaved, each its own bytes.
-  std::vector<os::Handle> handles(6, os::kNoHandle);
-  for (std::size_t i = 0; i < handles.size(); ++i) {
+  std::vector<os::File> files(6);
+  for (std::size_t i = 0; i < files.size(); ++i) {
     std::string name = dir / ("copy" + std::to_string(i));
     writeWholeFile(name, data);
-    ASSERT_EQ(os::openFile(name.c_str(), os::OpenMode::read, &handles[i]), 0);
+    ASSERT_EQ(os::openFile(name.c_str(), os::OpenMode::read, files[i]), 0);
   }
-  std::vector<std::string> got(handles.size());
+  std::vector<std::string> got(files.size());
   char buffer[256];
   for (bool more = true; more;) {
     more = false;
-    for (std::size_t i = 0; i < handles.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
       std::int32_t count = 0;
-      ASSERT_EQ(os::readFile(handles[i], buffer, 256, &count), 0);
+      ASSERT_EQ(os::readFile(files[i].handle, buffer, 256, &count), 0);
       got[i].append(buffer, static_cast<std::size_t>(count));
       more = more || count > 0;
     }
   }
-  for (std::size_t i = 0; i < handles.size(); ++i) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
     EXPECT_TRUE(got[i] == data) << "file " << i;
-    os::closeFile(handles[i]);
+    os::closeFile(files[i]);
   }
 
   // Positions are those of the bytes served, not of the blocks read.
-  os::Handle handle = os::kNoHandle;
-  ASSERT_EQ(os::openFile((dir / "data.bin").c_str(), os::OpenMode::read, &handle), 0);
+  os::File handle;
+  ASSERT_EQ(os::openFile((dir / "data.bin").c_str(), os::OpenMode::read, handle), 0);
   std::int32_t count = 0;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(os::readFile(handle, buffer, 256, &count), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(os::readFile(handle.handle, buffer, 256, &count), 0);
   std::int64_t position = -1;
-  EXPECT_EQ(os::seekFile(handle, 0, os::SeekFrom::current, &position), 0);
+  EXPECT_EQ(os::seekFile(handle.handle, 0, os::SeekFrom::current, &position), 0);
   EXPECT_EQ(position, 768);
-  EXPECT_EQ(os::seekFile(handle, 0, os::SeekFrom::end, &position), 0);
+  EXPECT_EQ(os::seekFile(handle.handle, 0, os::SeekFrom::end, &position), 0);
   EXPECT_EQ(position, static_cast<std::int64_t>(data.size()));
-  EXPECT_EQ(os::seekFile(handle, 768, os::SeekFrom::begin, &position), 0);
-  EXPECT_EQ(readRest(handle, 256), data.substr(768));
-  EXPECT_EQ(os::seekFile(handle, 70000, os::SeekFrom::begin, &position), 0);
-  EXPECT_EQ(os::readFile(handle, buffer, 100, &count), 0);
-  EXPECT_EQ(os::seekFile(handle, 5, os::SeekFrom::current, &position), 0);
+  EXPECT_EQ(os::seekFile(handle.handle, 768, os::SeekFrom::begin, &position), 0);
+  EXPECT_EQ(readRest(handle.handle, 256), data.substr(768));
+  EXPECT_EQ(os::seekFile(handle.handle, 70000, os::SeekFrom::begin, &position), 0);
+  EXPECT_EQ(os::readFile(handle.handle, buffer, 100, &count), 0);
+  EXPECT_EQ(os::seekFile(handle.handle, 5, os::SeekFrom::current, &position), 0);
   EXPECT_EQ(position, 70105);
-  EXPECT_EQ(readRest(handle, 100000), data.substr(70105)) << "large reads bypass the block";
+  EXPECT_EQ(readRest(handle.handle, 100000), data.substr(70105)) << "large reads bypass the block";
   os::closeFile(handle);
 }
 

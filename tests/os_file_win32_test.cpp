@@ -27,8 +27,8 @@ TEST(OsFileWindows, ShareModeZeroKeepsEveryOtherOpenOutAndNeverEmptiesAHeldFile)
   ScratchFolder dir;
   const std::string path = dir / "held.txt";
   writeWholeFile(path, "keep me");
-  os::Handle held = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &held), 0);
+  os::File held;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, held), 0);
   EXPECT_EQ(openOnly(path, os::OpenMode::read), kAccessDenied);
   EXPECT_EQ(openOnly(path, os::OpenMode::createWrite), kAccessDenied);
   EXPECT_EQ(openOnly(path, os::OpenMode::appendWrite), kAccessDenied);
@@ -46,19 +46,19 @@ TEST(OsFileWindows, AppendStartsAtTheEndAndTheNullDeviceIsACharacterDevice) {
   ScratchFolder dir;
   const std::string path = dir / "list.txt";
   writeWholeFile(path, "old\x1a");
-  os::Handle handle = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::appendWrite, &handle), 0);
+  os::File handle;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::appendWrite, handle), 0);
   std::int32_t written = 0;
-  EXPECT_EQ(os::writeFile(handle, "new", 3, &written), 0);
+  EXPECT_EQ(os::writeFile(handle.handle, "new", 3, &written), 0);
   EXPECT_EQ(written, 3);
-  EXPECT_EQ(os::fileType(handle), os::FileType::disk);
+  EXPECT_EQ(os::fileType(handle.handle), os::FileType::disk);
   os::closeFile(handle);
   EXPECT_EQ(readWholeFile(path), "old\x1anew");
 
   for (const char* name : {"NUL", "nul"}) {
-    os::Handle null = os::kNoHandle;
-    ASSERT_EQ(os::openFile(name, os::OpenMode::createWrite, &null), 0) << name;
-    EXPECT_EQ(os::fileType(null), os::FileType::character) << name;
+    os::File null;
+    ASSERT_EQ(os::openFile(name, os::OpenMode::createWrite, null), 0) << name;
+    EXPECT_EQ(os::fileType(null.handle), os::FileType::character) << name;
     os::closeFile(null);
   }
 }
@@ -85,12 +85,12 @@ HANDLE holdElsewhere(const std::string& path) {
 // Replaces the file with `bytes` and the last-write time `time`; the code of
 // the open, or else of the close that puts the new list in place.
 std::uint16_t replaceWith(const std::string& path, const std::string& bytes, FILETIME time) {
-  os::Handle handle = os::kNoHandle;
-  std::uint16_t code = os::openFile(path.c_str(), os::OpenMode::replaceWrite, &handle);
+  os::File handle;
+  std::uint16_t code = os::openFile(path.c_str(), os::OpenMode::replaceWrite, handle);
   if (code != 0) return code;
   std::int32_t written = 0;
-  EXPECT_EQ(os::writeFile(handle, bytes.data(), static_cast<std::int32_t>(bytes.size()), &written), 0);
-  EXPECT_TRUE(SetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &time));
+  EXPECT_EQ(os::writeFile(handle.handle, bytes.data(), static_cast<std::int32_t>(bytes.size()), &written), 0);
+  EXPECT_TRUE(SetFileTime(reinterpret_cast<HANDLE>(handle.handle), nullptr, nullptr, &time));
   return os::closeFile(handle);
 }
 
@@ -133,10 +133,10 @@ TEST(OsFileWindows, ADroppedReplacementKeepsTheOldListAndLeavesNothingBeside) {
   ScratchFolder dir;
   const std::string path = dir / "out.txt";
   writeWholeFile(path, "the old list\r\n");
-  os::Handle handle = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::replaceWrite, &handle), 0);
+  os::File handle;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::replaceWrite, handle), 0);
   std::int32_t written = 0;
-  EXPECT_EQ(os::writeFile(handle, "half a li", 9, &written), 0);
+  EXPECT_EQ(os::writeFile(handle.handle, "half a li", 9, &written), 0);
   // While the new list is written, the old one is held: no other program
   // opens it, and it still holds what it held.
   EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -160,11 +160,11 @@ TEST(OsFileWindows, BriefHoldersAreWaitedOutAndLastingOnesRefused) {
       CloseHandle(brief);
     });
     auto start = std::chrono::steady_clock::now();
-    os::Handle handle = os::kNoHandle;
-    EXPECT_EQ(os::openFile(path.c_str(), mode, &handle), 0);
+    os::File handle;
+    EXPECT_EQ(os::openFile(path.c_str(), mode, handle), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     release.join();
-    if (handle != os::kNoHandle) os::discardFile(handle);
+    if (handle.handle != os::kNoHandle) os::discardFile(handle);
   }
   // A holder that keeps the list: refused after the wait, the old list kept
   // and nothing made beside it.
@@ -213,9 +213,9 @@ TEST(OsFileWindows, WhatANewFileCannotBeIsWrittenInPlace) {
   EXPECT_EQ(readWholeFile(path), "new\r\n");
   EXPECT_EQ(readWholeFile(dir / "backup.txt"), "new\r\n");
   // The null device stays a device.
-  os::Handle null = os::kNoHandle;
-  ASSERT_EQ(os::openFile("NUL", os::OpenMode::replaceWrite, &null), 0);
-  EXPECT_EQ(os::fileType(null), os::FileType::character);
+  os::File null;
+  ASSERT_EQ(os::openFile("NUL", os::OpenMode::replaceWrite, null), 0);
+  EXPECT_EQ(os::fileType(null.handle), os::FileType::character);
   EXPECT_EQ(os::closeFile(null), 0);
   EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"backup.txt", "out.txt"}));
 }
@@ -235,7 +235,11 @@ TEST(OsFileWindows, DirectoryListings) {
 
 TEST(OsFileWindows, StandardHandlesAreNeverClosed) {
   os::Handle output = os::standardHandle(os::StandardStream::output);
-  os::closeFile(output);
+  os::File standard;
+  os::takeStandardHandle(output, standard);
+  os::closeFile(standard);
+  os::takeStandardHandle(output, standard);
+  os::discardFile(standard);
   EXPECT_EQ(os::standardHandle(os::StandardStream::output), output);
   EXPECT_NE(GetFileType(reinterpret_cast<HANDLE>(output)), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
 }

@@ -88,7 +88,7 @@ TEST(TextFileErrors, OpenAfterAFailedImplicitClose) {
   openRead(file);
   EXPECT_EQ(ioStatus(), 101);
   EXPECT_EQ(file.mode, FileMode::closed);
-  EXPECT_EQ(file.handle, os::kNoHandle);
+  EXPECT_EQ(file.osFile.handle, os::kNoHandle);
   TextFile other;
   bind(other, nameOf(dir / "in.txt"));
   openRead(other);
@@ -107,8 +107,8 @@ TEST(TextFileSharing, AFileHeldByAnotherProcessCannotBeOpened) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    os::Handle handle;
-    char code = static_cast<char>(os::openFile(path.c_str(), os::OpenMode::read, &handle));
+    os::File handle;
+    char code = static_cast<char>(os::openFile(path.c_str(), os::OpenMode::read, handle));
     if (::write(ready[1], &code, 1) != 1) ::_exit(2);
     char done;
     if (::read(release[0], &done, 1) < 0) ::_exit(3);
@@ -187,7 +187,7 @@ TEST(TextFileOpening, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
   bind(file, "");
   openAppend(file);
   EXPECT_EQ(file.mode, FileMode::writing);
-  EXPECT_EQ(file.handle, output[1]);
+  EXPECT_EQ(file.osFile.handle, output[1]);
   writeText(file, "to standard output");
   close(file);
   EXPECT_EQ(ioStatus(), 0);

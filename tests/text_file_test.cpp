@@ -450,7 +450,7 @@ TEST(TextFileErrors, CodesOfMisuse) {
     EXPECT_EQ(ioStatus(), 0) << c.label << ": the code is taken once";
     if (c.start == Start::closed || c.start == Start::unbound) {
       EXPECT_EQ(file.mode, c.start == Start::unbound ? FileMode::unbound : FileMode::closed) << c.label;
-      EXPECT_EQ(file.handle, os::kNoHandle) << c.label;
+      EXPECT_EQ(file.osFile.handle, os::kNoHandle) << c.label;
     }
     if (file.mode == FileMode::reading || file.mode == FileMode::writing) close(file);
     ASSERT_EQ(ioStatus(), 0) << c.label;
@@ -512,7 +512,7 @@ TEST(TextFileSharing, AHeldFileCannotBeOpenedAgain) {
   bind(record, nameOf(path));
   openRecords(record);
   EXPECT_EQ(ioStatus(), 5);
-  EXPECT_EQ(record.handle, os::kNoHandle);
+  EXPECT_EQ(record.osFile.handle, os::kNoHandle);
 
   close(first);
   EXPECT_EQ(readWholeFile(path), "content\r\n") << "a held file is never emptied";
@@ -683,16 +683,16 @@ TEST(RecordFile, OpensMeasuresAndCloses) {
   bind(record, nameOf(dir / "missing.bin"));
   openRecords(record);
   EXPECT_EQ(ioStatus(), 2);
-  EXPECT_EQ(record.handle, os::kNoHandle);
+  EXPECT_EQ(record.osFile.handle, os::kNoHandle);
 
   // The empty name is the standard input, taken without an open.
-  os::Handle standardInput = os::kNoHandle;
-  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, &standardInput), 0);
-  setStandardHandles(standardInput, os::standardHandle(os::StandardStream::output),
+  os::File standardInput;
+  ASSERT_EQ(os::openFile(path.c_str(), os::OpenMode::read, standardInput), 0);
+  setStandardHandles(standardInput.handle, os::standardHandle(os::StandardStream::output),
                      os::standardHandle(os::StandardStream::error));
   bind(record, "");
   openRecords(record, 10);
-  EXPECT_EQ(record.handle, standardInput);
+  EXPECT_EQ(record.osFile.handle, standardInput.handle);
   EXPECT_EQ(recordCount(record), 100);
   EXPECT_EQ(ioStatus(), 0);
   setStandardHandles(os::standardHandle(os::StandardStream::input),

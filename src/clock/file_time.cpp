@@ -6,15 +6,15 @@
 
 namespace brax {
 
-DosFileTime getFileTime(const TextFile& file) { return os::fileDosTime(file.handle); }
+DosFileTime getFileTime(const TextFile& file) { return os::fileDosTime(file.osFile.handle); }
 
 DosFileTime listedFileTime(std::int64_t modified) { return os::dosTimeOfModified(modified); }
 
-void setFileTime(const TextFile& file, DosFileTime time) { os::setFileDosTime(file.handle, time); }
+void setFileTime(const TextFile& file, DosFileTime time) { os::setFileDosTime(file.osFile.handle, time); }
 
 os::FileStamp fileStampOf(const TextFile& file) {
   os::FileStamp state;
-  if (!os::fileStamp(file.handle, &state)) state = os::FileStamp();
+  if (!os::fileStamp(file.osFile.handle, &state)) state = os::FileStamp();
   return state;
 }
 

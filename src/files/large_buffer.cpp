@@ -58,7 +58,7 @@ void largeOutputStep(TextFile& file) {
   if (ioPending() || held <= 0) return;
   file.handedOver += held;
   if (file.handedOver - file.writebackFrom >= kWritebackBytes) {
-    os::startWriteback(file.handle, file.writebackFrom, file.handedOver - file.writebackFrom);
+    os::startWriteback(file.osFile.handle, file.writebackFrom, file.handedOver - file.writebackFrom);
     file.writebackFrom = file.handedOver;
   }
 }

@@ -9,7 +9,7 @@
 namespace brax {
 
 void bind(RecordFile& file, const BoundedText& name) {
-  file.handle = os::kNoHandle;  // an open handle is forgotten, not closed
+  file.osFile = os::File{};  // an open file is forgotten, not closed
   file.mode = FileMode::closed;
   file.recordSize = 0;
   file.name = name;
@@ -23,12 +23,12 @@ void openRecords(RecordFile& file, std::int32_t recordSize) {
     return;
   }
   if (file.name.empty()) {
-    file.handle = standardHandleFor(os::StandardStream::input);
+    takeStandardStream(os::StandardStream::input, file.osFile);
   } else {
     char path[BoundedText::kCapacity + 1];
     std::memcpy(path, file.name.data(), static_cast<std::size_t>(file.name.length()));
     path[file.name.length()] = '\0';
-    std::uint16_t code = os::openFile(path, os::OpenMode::read, &file.handle);
+    std::uint16_t code = os::openFile(path, os::OpenMode::read, file.osFile);
     if (code != 0) {
       setIoCode(code);
       return;
@@ -47,9 +47,9 @@ std::int64_t recordCount(RecordFile& file) {
   std::int64_t saved = 0;
   std::int64_t size = 0;
   std::int64_t back = 0;
-  std::uint16_t code = os::seekFile(file.handle, 0, os::SeekFrom::current, &saved);
-  if (code == 0) code = os::seekFile(file.handle, 0, os::SeekFrom::end, &size);
-  if (code == 0) code = os::seekFile(file.handle, saved, os::SeekFrom::begin, &back);
+  std::uint16_t code = os::seekFile(file.osFile.handle, 0, os::SeekFrom::current, &saved);
+  if (code == 0) code = os::seekFile(file.osFile.handle, 0, os::SeekFrom::end, &size);
+  if (code == 0) code = os::seekFile(file.osFile.handle, saved, os::SeekFrom::begin, &back);
   if (code != 0) {
     setIoCode(code);
     return 0;
@@ -63,7 +63,7 @@ void close(RecordFile& file) {
     setIoCode(kFileNotOpen);
     return;
   }
-  releaseFileHandle(file.handle);  // also a standard handle: the seam keeps those open; read-only, no error
+  releaseFileHandle(file.osFile);  // also a standard handle: the seam keeps those open; read-only, no error
   file.mode = FileMode::closed;
 }
 

@@ -7,7 +7,6 @@
 #include "base/error_numbers.h"
 #include "files/large_buffer.h"
 #include "files/text_file_device.h"
-#include "os/replacement.h"
 
 namespace brax {
 namespace {
@@ -47,7 +46,7 @@ void delist(TextFile& file) {
 
 void fileInputStep(TextFile& file) {
   std::int32_t count = 0;
-  std::uint16_t code = os::readFile(file.handle, file.buffer, file.capacity, &count);
+  std::uint16_t code = os::readFile(file.osFile.handle, file.buffer, file.capacity, &count);
   if (code != 0) {
     setIoCode(code);
     count = 0;  // a failed read counts as the end of the data
@@ -60,8 +59,8 @@ void fileInputStep(TextFile& file) {
 // buffer still holds is dropped with it.
 void dropFileHandle(TextFile& file) {
   releaseLargeBuffer(file);
-  if (os::fileType(file.handle) != os::FileType::character) os::discardFile(file.handle);
-  file.handle = os::kNoHandle;
+  if (file.osFile.kind != os::FileType::character) os::discardFile(file.osFile);
+  file.osFile.handle = os::kNoHandle;
 }
 
 // A replacement is put in place only when everything before reached it: a
@@ -72,16 +71,17 @@ void fileCloseStep(TextFile& file) {
     return;
   }
   releaseLargeBuffer(file);
-  std::uint16_t code = releaseFileHandle(file.handle);
+  std::uint16_t code = releaseFileHandle(file.osFile);
   if (code != 0) setIoCode(code);
 }
 
 void fileOpenStep(TextFile& file) {
   bool reading = file.mode == FileMode::reading;
   bool replacing = file.mode == FileMode::replacing;
-  file.handle = os::kNoHandle;
+  os::File& opened = file.osFile;
+  opened.handle = os::kNoHandle;
   if (file.name.empty()) {
-    file.handle = standardHandleFor(reading ? os::StandardStream::input : os::StandardStream::output);
+    takeStandardStream(reading ? os::StandardStream::input : os::StandardStream::output, opened);
   } else {
     char path[BoundedText::kCapacity + 1];
     std::memcpy(path, file.name.data(), static_cast<std::size_t>(file.name.length()));
@@ -91,35 +91,29 @@ void fileOpenStep(TextFile& file) {
                             : file.mode == FileMode::replacing ? os::OpenMode::replaceWrite
                             : file.mode == FileMode::creatingNew ? os::OpenMode::createNew
                                                                : os::OpenMode::createWrite;
-    os::Handle handle = os::kNoHandle;
-    std::uint16_t code = os::openFile(path, openMode, &handle);
-    if (code != 0) {
-      setIoCode(code);
-    } else {
-      file.handle = handle;
-    }
+    if (std::uint16_t code = os::openFile(path, openMode, opened); code != 0) setIoCode(code);
   }
   if ((file.mode == FileMode::appending || file.mode == FileMode::replacing ||
        file.mode == FileMode::creatingNew) &&
-      file.handle != os::kNoHandle) {
+      opened.handle != os::kNoHandle) {
     file.mode = FileMode::writing;
   }
 
   file.flushEveryLine = false;
   if (reading) {
-    if (file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk) takeLargeBuffer(file);
+    if (opened.handle != os::kNoHandle && opened.kind == os::FileType::disk) takeLargeBuffer(file);
   } else {
     // Character devices (terminal, null device) get every line at once;
     // disk files only when the buffer is full or at close.
-    file.flushEveryLine = !ioPending() && os::fileType(file.handle) == os::FileType::character;
+    file.flushEveryLine = !ioPending() && opened.kind == os::FileType::character;
     // Nobody sees a replaced output before it is whole: large blocks.
-    if (replacing && !ioPending() && os::isReplacement(file.handle)) takeLargeBuffer(file);
+    if (replacing && !ioPending() && opened.replacing) takeLargeBuffer(file);
   }
 }
 
 // A supplied device has no handle to open; every way of writing is writing.
 void suppliedOpenStep(TextFile& file) {
-  file.handle = os::kNoHandle;
+  file.osFile.handle = os::kNoHandle;
   if (file.mode != FileMode::reading) file.mode = FileMode::writing;
 }
 
@@ -155,7 +149,7 @@ void closeStep(TextFile& file, bool putInPlace) {
     case FileKind::openHandle:
       return;
     case FileKind::supplied:
-      file.handle = os::kNoHandle;
+      file.osFile.handle = os::kNoHandle;
       return;
   }
 }
@@ -174,8 +168,8 @@ void openAs(TextFile& file, FileMode target) {
   if (ioPending()) {
     // Also after a successful open behind a failed implicit close: the file
     // ends closed, so it must not keep the handle (and its lock).
-    if (file.handle != os::kNoHandle && !isStandardHandle(file.handle)) closeStep(file, true);
-    file.handle = os::kNoHandle;
+    if (file.osFile.handle != os::kNoHandle) closeStep(file, true);
+    file.osFile.handle = os::kNoHandle;
     file.mode = FileMode::closed;
     return;
   }
@@ -198,13 +192,8 @@ bool ioPending() { return files.pendingCode != 0; }
 
 // --- shared with the record files -------------------------------------------
 
-os::Handle standardHandleFor(os::StandardStream stream) {
-  return files.standardHandles[static_cast<int>(stream)];
-}
-
-bool isStandardHandle(os::Handle handle) {
-  return handle == files.standardHandles[0] || handle == files.standardHandles[1] ||
-         handle == files.standardHandles[2];
+void takeStandardStream(os::StandardStream stream, os::File& file) {
+  os::takeStandardHandle(files.standardHandles[static_cast<int>(stream)], file);
 }
 
 void transferBuffer(TextFile& file) {
@@ -235,10 +224,10 @@ void transferBuffer(TextFile& file) {
   }
 }
 
-std::uint16_t releaseFileHandle(os::Handle& handle) {
+std::uint16_t releaseFileHandle(os::File& file) {
   std::uint16_t code = 0;
-  if (os::fileType(handle) != os::FileType::character) code = os::closeFile(handle);
-  handle = os::kNoHandle;
+  if (file.kind != os::FileType::character) code = os::closeFile(file);
+  file.handle = os::kNoHandle;
   return code;
 }
 
@@ -258,7 +247,7 @@ TextFile::~TextFile() {
 void bind(TextFile& file, const BoundedText& name) {
   delist(file);  // an open file is forgotten, not closed
   releaseLargeBuffer(file);
-  file.handle = os::kNoHandle;
+  file.osFile = os::File{};
   file.mode = FileMode::closed;
   file.position = 0;
   file.end = 0;
@@ -286,14 +275,11 @@ void closeFile(TextFile& file, bool putInPlace) {
   }
   // A new list that is dropped takes its buffered bytes with it.
   if (file.mode == FileMode::writing && (putInPlace || !replacedWhole(file))) transferBuffer(file);
-  // A file on a standard handle never closes it, but gives back a large
-  // buffer it read standard input with. The buffer's failure code, if any,
-  // stays pending, and the file is closed all the same.
-  if (!isStandardHandle(file.handle)) {
-    closeStep(file, putInPlace);
-  } else {
-    releaseLargeBuffer(file);
-  }
+  // A file on a standard handle keeps the handle (the seam never releases
+  // it) but gives back a large buffer it read standard input with. The
+  // buffer's failure code, if any, stays pending, and the file is closed
+  // all the same.
+  closeStep(file, putInPlace);
   file.mode = FileMode::closed;
   file.position = 0;
   file.end = 0;
@@ -309,7 +295,7 @@ void abandon(TextFile& file) { closeFile(file, false); }
 void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
                     bool flushEveryLine) {
   bind(file, BoundedText());
-  file.handle = handle;
+  os::takeStandardHandle(handle, file.osFile);
   bool reading = mode == FileMode::reading;
   file.mode = reading ? FileMode::reading : FileMode::writing;
   file.kind = FileKind::openHandle;
@@ -330,7 +316,7 @@ void writeBufferToHandle(TextFile& file) {
   file.position = 0;  // unwritten bytes are dropped
   if (held <= 0) return;
   std::int32_t written = 0;
-  os::writeFile(file.handle, file.buffer, held, &written);
+  os::writeFile(file.osFile.handle, file.buffer, held, &written);
   if (written < held) setIoCode(kShortWrite);  // in place of whatever the OS said
 }
 
@@ -349,11 +335,11 @@ void writeOutOpenFiles() {
 }
 
 bool replacedWhole(const TextFile& file) {
-  return file.kind == FileKind::named && file.mode == FileMode::writing && os::isReplacement(file.handle);
+  return file.kind == FileKind::named && file.mode == FileMode::writing && file.osFile.replacing;
 }
 
 bool isDiskFile(const TextFile& file) {
-  return file.handle != os::kNoHandle && os::fileType(file.handle) == os::FileType::disk;
+  return file.osFile.handle != os::kNoHandle && file.osFile.kind == os::FileType::disk;
 }
 
 }  // namespace brax

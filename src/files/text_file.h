@@ -39,7 +39,7 @@ struct TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  os::Handle handle = os::kNoHandle;
+  os::File osFile;  // its handle, kind and, replaced whole, the old list
   FileMode mode = FileMode::unbound;
   std::int32_t position = 0;  // reading: next byte; writing: bytes held
   std::int32_t end = 0;       // reading: valid bytes in the buffer
@@ -67,7 +67,7 @@ struct TextFile {
 };
 
 struct RecordFile {
-  os::Handle handle = os::kNoHandle;
+  os::File osFile;
   FileMode mode = FileMode::unbound;
   std::int32_t recordSize = 0;
   BoundedText name;

@@ -8,16 +8,16 @@
 
 namespace brax {
 
-os::Handle standardHandleFor(os::StandardStream stream);
-bool isStandardHandle(os::Handle handle);
+// Makes `file` the standard stream as start-up (or a test) set it.
+void takeStandardStream(os::StandardStream stream, os::File& file);
 
 // The input step of a file open for reading, the output step of one open
 // for writing, as its kind (TextFile::kind) chooses them.
 void transferBuffer(TextFile& file);
 
-// The file close step: releases the handle unless it is a character device,
-// whose handle stays open; the handle becomes none either way. Returns the
-// error of putting a replacement in place.
-std::uint16_t releaseFileHandle(os::Handle& handle);
+// The file close step: releases the file unless it is a character device,
+// whose handle stays open; the file is empty either way. Returns the error
+// of putting a replacement in place.
+std::uint16_t releaseFileHandle(os::File& file);
 
 }  // namespace brax

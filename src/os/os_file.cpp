@@ -1,5 +1,6 @@
-// The portable half of the file seam: waiting out brief holders, and
-// outputs replaced whole. Single opens and the rest are the platform's.
+// The portable half of the file seam: waiting out brief holders, outputs
+// replaced whole, and what a file holds. Single opens and the rest are the
+// platform's.
 #include "os/os_file.h"
 
 #include "base/error_numbers.h"
@@ -10,40 +11,75 @@
 namespace brax::os {
 namespace {
 
-std::uint16_t openOnceAs(const char* path, OpenMode mode, Handle* handle) {
-  if (mode != OpenMode::replaceWrite) return openOnce(path, mode, handle);
+std::uint16_t openOnceAs(const char* path, OpenMode mode, File& file) {
+  if (mode != OpenMode::replaceWrite) return openOnce(path, mode, &file.handle);
   bool inPlace = false;
-  std::uint16_t code = openReplacement(path, handle, &inPlace);
-  return inPlace ? openOnce(path, OpenMode::createWrite, handle) : code;
+  std::uint16_t code = openReplacement(path, file, &inPlace);
+  return inPlace ? openOnce(path, OpenMode::createWrite, &file.handle) : code;
+}
+
+void empty(File& file) {
+  file.handle = kNoHandle;
+  file.kind = FileType::unknown;
+  file.standard = false;
+  file.replacing = false;
+  file.replacement.old = kNoHandle;
+}
+
+// The one place that keeps a standard handle open.
+void release(File& file) {
+  if (!file.standard) releaseHandle(file.handle);
+  empty(file);
 }
 
 }  // namespace
 
-std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle) {
-  *handle = kNoHandle;
-  char path[kPlatformNameCapacity];
-  if (std::uint16_t code = platformName(name, path, sizeof path); code != 0) return code;
+bool waitOutBriefHolder(bool (*attempt)(void* context), void* context) {
   for (int pause : kBriefHoldPauses) {
-    std::uint16_t code = openOnceAs(path, mode, handle);
-    if (code != kSharingViolation) return code;
+    if (!attempt(context)) return false;
     if (stopRequested()) break;
     pauseMilliseconds(pause);
   }
-  std::uint16_t code = openOnceAs(path, mode, handle);
-  return code == kSharingViolation ? std::uint16_t{kAccessDenied} : code;
+  return attempt(context);
 }
 
-std::uint16_t closeFile(Handle handle) {
-  if (isReplacement(handle)) return finishReplacement(handle);
-  releaseHandle(handle);
+std::uint16_t openFile(const char* name, OpenMode mode, File& file) {
+  empty(file);
+  char path[kPlatformNameCapacity];
+  if (std::uint16_t code = platformName(name, path, sizeof path); code != 0) return code;
+  std::uint16_t code = 0;
+  bool held = waitOutBriefHolder([&] {
+    code = openOnceAs(path, mode, file);
+    return code == kSharingViolation;
+  });
+  if (held) return kAccessDenied;
+  if (code == 0) file.kind = fileType(file.handle);
+  return code;
+}
+
+void takeStandardHandle(Handle handle, File& file) {
+  empty(file);
+  file.handle = handle;
+  file.standard = true;
+  file.kind = fileType(handle);
+}
+
+std::uint16_t closeFile(File& file) {
+  if (file.replacing) {
+    std::uint16_t code = finishReplacement(file);
+    empty(file);
+    return code;
+  }
+  release(file);
   return 0;
 }
 
-void discardFile(Handle handle) {
-  if (isReplacement(handle)) {
-    dropReplacement(handle);
+void discardFile(File& file) {
+  if (file.replacing) {
+    dropReplacement(file);
+    empty(file);
   } else {
-    releaseHandle(handle);
+    release(file);
   }
 }
 

@@ -6,6 +6,7 @@
 // the OS's own numbers in one place per platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace brax::os {
@@ -25,16 +26,6 @@ enum class OpenMode : std::uint8_t {
 
 enum class StandardStream : std::uint8_t { input, output, error };
 
-// Opens a name exclusively: while the handle is held, every other open of
-// the same file fails with kAccessDenied, also from this process; a file
-// held elsewhere is never emptied. A file another program holds for a moment
-// (a virus scanner, a backup agent, a lock) is tried again for a short
-// while before the open fails with kAccessDenied. Both '\' and '/' separate folders, and
-// "NUL" in any letter case is the null device. A directory fails with
-// kAccessDenied. On success *handle is set and 0 returned; on failure
-// *handle is kNoHandle.
-std::uint16_t openFile(const char* name, OpenMode mode, Handle* handle);
-
 // Reads up to `capacity` bytes; *count is 0 at the end of the data.
 std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::int32_t* count);
 
@@ -53,16 +44,58 @@ enum class FileType : std::uint8_t {
 };
 FileType fileType(Handle handle);
 
-// Releases the handle. Character devices are released too; callers that
-// must keep them open ask fileType first. The standard handles are never
-// released. A replaceWrite file is put in place of the old one first:
-// returns the error of that step, and 0 otherwise (a failing release
-// itself is not reported).
-std::uint16_t closeFile(Handle handle);
+// Room for a name in the platform's form, the suffix of a new file beside it
+// included.
+constexpr std::size_t kPlatformNameCapacity = 512;
+
+// What putting a new list in place of the old one needs (replacement.h).
+struct Replacement {
+  Handle old = kNoHandle;  // the old list, held while we replace it
+  char path[kPlatformNameCapacity];
+  char newPath[kPlatformNameCapacity];
+};
+
+// A file as the seam hands it out: held by value by the text or record file
+// that opened it (no table, nothing on the heap), and ended by closeFile or
+// discardFile.
+struct File {
+  Handle handle = kNoHandle;
+  FileType kind = FileType::unknown;  // asked once, when it is opened
+  // A standard stream's handle taken as it is (takeStandardHandle): the
+  // seam never releases it.
+  bool standard = false;
+  // The handle is a new list that closeFile puts in place of the old one;
+  // false for a file written in place.
+  bool replacing = false;
+  Replacement replacement;
+};
+
+// Opens a name exclusively: while the file is held, every other open of
+// the same file fails with kAccessDenied, also from this process; a file
+// held elsewhere is never emptied. A file another program holds for a moment
+// (a virus scanner, a backup agent, a lock) is tried again for a short
+// while before the open fails with kAccessDenied. Both '\' and '/' separate folders, and
+// "NUL" in any letter case is the null device. A directory fails with
+// kAccessDenied. On success `file` holds the open file and 0 is returned;
+// on failure its handle is kNoHandle.
+std::uint16_t openFile(const char* name, OpenMode mode, File& file);
+
+// Makes `file` the standard stream's `handle` (which may be another
+// handle a test or the start-up put in its place): its kind is asked, and
+// closeFile and discardFile never release it.
+void takeStandardHandle(Handle handle, File& file);
+
+// Releases the file's handle. Character devices are released too; callers
+// that must keep them open look at the kind first. A standard handle is
+// never released. A replaceWrite file is put in place of the old one
+// first: returns the error of that step, and 0 otherwise (a failing
+// release itself is not reported). The file is left empty (kNoHandle).
+std::uint16_t closeFile(File& file);
 
 // Releases the handle without putting a replaceWrite file in place: the old
-// file stays as it was (a file written in place keeps what it got).
-void discardFile(Handle handle);
+// file stays as it was (a file written in place keeps what it got). The
+// file is left empty.
+void discardFile(File& file);
 
 // What tells whether a file changed: its size, its last-write time and,
 // where the platform keeps one, the time of its last change of any kind

@@ -12,10 +12,6 @@
 
 namespace brax::os {
 
-// Room for a name in the platform's form, the suffix of a new file beside it
-// included.
-constexpr std::size_t kPlatformNameCapacity = 512;
-
 // The program's name (either separator, "NUL" for the null device, found
 // case-blind where the file system is not) as the platform opens it; where
 // the platform follows symbolic links itself, the name of what they reach.
@@ -31,7 +27,8 @@ std::uint16_t platformName(const char* name, char* path, std::size_t capacity);
 // kSharingViolation.
 std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle);
 
-// Releases a handle this seam handed out; the standard handles stay open.
+// Releases a handle this seam opened (kNoHandle: nothing). Whether a file
+// may be released at all is os_file.cpp's to say (File::standard).
 void releaseHandle(Handle handle);
 
 // The pauses between tries at a file another program holds: about two
@@ -42,6 +39,21 @@ inline constexpr int kBriefHoldPauses[] = {1,   2,   5,   10,  20,  40,  60,  80
 
 // Waits about `milliseconds`; a stop request may end the wait early.
 void pauseMilliseconds(int milliseconds);
+
+// Waits out a file another program holds for a moment: calls `attempt`
+// until it returns false (done, or failed for another reason than the
+// holder), pausing between tries as kBriefHoldPauses says, and once more
+// after the last pause. A stop request ends the pauses: one last try is
+// made and its answer stands. True when the file was still held at the
+// last try.
+bool waitOutBriefHolder(bool (*attempt)(void* context), void* context);
+
+// The same for a lambda returning true while the file is held.
+template <typename Attempt>
+bool waitOutBriefHolder(const Attempt& attempt) {
+  return waitOutBriefHolder([](void* context) { return (*static_cast<const Attempt*>(context))(); },
+                            const_cast<Attempt*>(&attempt));
+}
 
 // Starts writing `length` bytes of the file from `offset` to the disk and
 // returns without waiting for them, so that a later sync of the file waits

@@ -1,5 +1,5 @@
 // The file seam on POSIX. Windows semantics the text files rely on are
-// rebuilt here: exclusive opens (file_hold_posix), outputs replaced whole
+// rebuilt here: exclusive opens (file_hold_linux), outputs replaced whole
 // (replacement_posix), "create" that never empties a file
 // someone else holds, directories refused, case-blind names, and the
 // Windows error numbers.
@@ -15,7 +15,7 @@
 #include "base/error_numbers.h"
 #include "platform/descriptor_posix.h"
 #include "platform/errno_codes_posix.h"
-#include "platform/file_hold_posix.h"
+#include "platform/file_hold_linux.h"
 #include "platform/link_resolution_posix.h"
 #include "os/os_file.h"
 #include "platform/path_resolution_posix.h"
@@ -162,21 +162,14 @@ FileType fileType(Handle handle) {
 }
 
 void releaseHandle(Handle handle) {
-  int descriptor = descriptorOf(handle);
-  if (descriptor <= STDERR_FILENO) return;  // the standard streams stay open (and kNoHandle is none)
-  ::close(descriptor);  // not retried on EINTR: on Linux the descriptor is gone either way
+  if (handle == kNoHandle) return;
+  ::close(descriptorOf(handle));  // not retried on EINTR: on Linux the descriptor is gone either way
 }
 
 void pauseMilliseconds(int milliseconds) {
   // A signal ends the pause early; the caller looks at the stop request.
   timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
   ::nanosleep(&pause, nullptr);
-}
-
-void startWriteback(Handle handle, std::int64_t offset, std::int64_t length) {
-  // Errors are left to the fsync that puts the list in place.
-  ::sync_file_range(descriptorOf(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
-                    SYNC_FILE_RANGE_WRITE);
 }
 
 bool fileStamp(Handle handle, FileStamp* stamp) {

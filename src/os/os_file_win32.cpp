@@ -25,11 +25,6 @@ bool windowsName(const char* name, char* out, std::size_t capacity) {
   return true;
 }
 
-bool isStandardHandle(HANDLE handle) {
-  return handle == GetStdHandle(STD_INPUT_HANDLE) || handle == GetStdHandle(STD_OUTPUT_HANDLE) ||
-         handle == GetStdHandle(STD_ERROR_HANDLE);
-}
-
 }  // namespace
 
 std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
@@ -71,7 +66,7 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
 
 void releaseHandle(Handle handle) {
   HANDLE windows = windowsHandle(handle);
-  if (windows == INVALID_HANDLE_VALUE || windows == nullptr || isStandardHandle(windows)) return;
+  if (windows == INVALID_HANDLE_VALUE || windows == nullptr) return;
   CloseHandle(windows);
 }
 

@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "base/error_numbers.h"
 #include "os/os_file_platform.h"
 #include "os/replacement_platform.h"
-#include "os/replacement_table.h"
 
 namespace brax::os {
 namespace {
+
+// How many names a new list tries before the run gives up on it.
+constexpr int kMostNameTries = 16;
 
 constexpr char kBesideMark[] = ".brax-new-";
 constexpr std::size_t kMarkLength = sizeof kBesideMark - 1;
@@ -26,19 +29,52 @@ bool isMarkAndDigits(const char* text) {
   return digits[kDigitCount] == '\0';
 }
 
-void clear(Replacement& slot) {
-  slot.created = kNoHandle;
-  slot.old = kNoHandle;
+std::uint64_t uniqueNumber(int attempt) {
+  static std::uint64_t counter = 0;
+  return processAndTime() * 0x9E3779B97F4A7C15ULL + ++counter + static_cast<std::uint64_t>(attempt);
 }
 
 }  // namespace
 
-std::uint16_t openReplacement(const char* path, Handle* handle, bool* inPlace) {
-  *handle = kNoHandle;
+std::uint16_t createUnderNewName(const char* path, std::size_t longKept, std::size_t shortKept, bool shortForm,
+                                 char* newPath, std::size_t capacity, Handle* created, bool* refused) {
+  *created = kNoHandle;
+  *refused = false;
+  for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
+    if (!besideName(path, shortForm ? shortKept : longKept, uniqueNumber(attempt), newPath, capacity)) {
+      *refused = true;
+      return 0;
+    }
+    std::uint16_t code = 0;
+    switch (createNewFile(newPath, created, &code)) {
+      case NewFile::created:
+        return 0;
+      case NewFile::nameTaken:
+        continue;
+      case NewFile::nameTooLong:
+        if (!shortForm) {
+          shortForm = true;
+          continue;
+        }
+        *refused = true;
+        return 0;
+      case NewFile::refused:
+        *refused = true;
+        return 0;
+      case NewFile::failed:
+        return code;
+    }
+  }
+  return kAccessDenied;  // every name taken
+}
+
+std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
+  file.handle = kNoHandle;
+  file.replacing = false;
   *inPlace = false;
-  Replacement* slot = freeReplacement();
+  Replacement& state = file.replacement;
   std::size_t length = std::strlen(path);
-  if (slot == nullptr || length >= sizeof slot->path) {
+  if (length >= sizeof state.path) {
     *inPlace = true;
     return 0;
   }
@@ -56,7 +92,7 @@ std::uint16_t openReplacement(const char* path, Handle* handle, bool* inPlace) {
 
   Handle created = kNoHandle;
   bool refused = false;
-  code = createBeside(path, slot->newPath, sizeof slot->newPath, &created, &refused);
+  code = createBeside(path, state.newPath, sizeof state.newPath, &created, &refused);
   if (code != 0 || refused) {
     releaseHandle(old);
     *inPlace = refused;
@@ -65,30 +101,27 @@ std::uint16_t openReplacement(const char* path, Handle* handle, bool* inPlace) {
   // A new list that cannot carry the old one's owner, bits and attributes
   // would change who may read it: such a list is written in place.
   if (!takeOverLooks(old, created)) {
-    removeBeside(created, slot->newPath, old);
+    removeBeside(created, state.newPath, old);
     *inPlace = true;
     return 0;
   }
-  std::memcpy(slot->path, path, length + 1);
-  slot->created = created;
-  slot->old = old;
-  *handle = created;
+  std::memcpy(state.path, path, length + 1);
+  state.old = old;
+  file.handle = created;
+  file.replacing = true;
   return 0;
 }
 
-std::uint16_t finishReplacement(Handle handle) {
-  Replacement* slot = replacementOf(handle);
-  if (slot == nullptr) return 0;
-  std::uint16_t code = putInPlace(slot->created, slot->newPath, slot->old, slot->path);
-  clear(*slot);
-  return code;
+std::uint16_t finishReplacement(File& file) {
+  if (!file.replacing) return 0;
+  file.replacing = false;
+  return putInPlace(file.handle, file.replacement.newPath, file.replacement.old, file.replacement.path);
 }
 
-void dropReplacement(Handle handle) {
-  Replacement* slot = replacementOf(handle);
-  if (slot == nullptr) return;
-  removeBeside(slot->created, slot->newPath, slot->old);
-  clear(*slot);
+void dropReplacement(File& file) {
+  if (!file.replacing) return;
+  file.replacing = false;
+  removeBeside(file.handle, file.replacement.newPath, file.replacement.old);
 }
 
 bool besideName(const char* path, std::size_t kept, std::uint64_t unique, char* out, std::size_t capacity) {

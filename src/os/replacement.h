@@ -16,21 +16,19 @@
 
 namespace brax::os {
 
-// Opens the replacement of the output at `path` (platform form). On success
-// *handle is the new list; *inPlace is set instead (nothing held) when the
-// output must be written in place. kSharingViolation while another program
-// holds the old list.
-std::uint16_t openReplacement(const char* path, Handle* handle, bool* inPlace);
+// Opens the replacement of the output at `path` (platform form) into
+// `file`. On success its handle is the new list and file.replacing is set;
+// *inPlace is set instead (nothing held) when the output must be written in
+// place. kSharingViolation while another program holds the old list.
+std::uint16_t openReplacement(const char* path, File& file, bool* inPlace);
 
-// Whether the handle is a replacement not yet put in place.
-bool isReplacement(Handle handle);
-
-// Puts the replacement in place of the old list and releases both; the
+// Puts the file's new list in place of the old list and releases both; the
 // error of that step, if it fails (the old list then stays as it was).
-std::uint16_t finishReplacement(Handle handle);
+std::uint16_t finishReplacement(File& file);
 
-// Removes the replacement and releases both: the old list stays as it was.
-void dropReplacement(Handle handle);
+// Removes the file's new list and releases both: the old list stays as it
+// was.
+void dropReplacement(File& file);
 
 // The name of a new list beside a list at `path`, in the same folder. The
 // long form keeps the list's own name: "NAME.brax-new-" and `unique` in 16

@@ -36,6 +36,34 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way);
 std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
                            bool* refused);
 
+// How one try at creating a new list under a name went.
+enum class NewFile : std::uint8_t {
+  created,      // made and opened, *created set
+  nameTaken,    // the name exists: another name is tried
+  nameTooLong,  // the folder's file system takes no name this long
+  refused,      // the folder takes no new file: the list is written in place
+  failed,       // another error, in *code
+};
+
+// Creates `newPath` exclusively, a file that did not exist before, and
+// opens it for writing; nothing that existed before is ever opened. The
+// platform tells a folder that refuses new files from other errors.
+NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code);
+
+// The process's number and the time, mixed: differs between runs and
+// between calls, so two runs' new lists never try the same names.
+std::uint64_t processAndTime();
+
+// (replacement.cpp) Creates the new list beside the list at `path` under a
+// name besideName gives, trying other numbers while the name is taken:
+// the long form keeps `longKept` bytes of `path`, the short form
+// `shortKept`; `shortForm` starts with the short one, and a name the file
+// system finds too long turns to it. 0 with *created set; *refused set
+// (and 0 returned) when the folder takes no new file or the name does not
+// fit `capacity`; kAccessDenied when every name tried is taken.
+std::uint16_t createUnderNewName(const char* path, std::size_t longKept, std::size_t shortKept, bool shortForm,
+                                 char* newPath, std::size_t capacity, Handle* created, bool* refused);
+
 // Gives the new list what the old one carried: extended attributes and
 // access lists, and where the platform must wait for putInPlace to give
 // the owner (so a killed run's leftover stays its own), whether it can;

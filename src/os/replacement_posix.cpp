@@ -6,11 +6,8 @@
 // run never removes another run's new list before that run holds it.
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,16 +18,15 @@
 #include "base/error_numbers.h"
 #include "platform/descriptor_posix.h"
 #include "platform/errno_codes_posix.h"
-#include "platform/file_hold_posix.h"
+#include "platform/file_hold_linux.h"
 #include "os/os_file_platform.h"
 #include "platform/path_resolution_posix.h"
 #include "os/replacement.h"
+#include "os/replacement_linux.h"
 #include "os/replacement_platform.h"
 
 namespace brax::os {
 namespace {
-
-constexpr int kMostNameTries = 16;
 
 int descriptorOf(Handle handle) { return static_cast<int>(handle); }
 
@@ -47,48 +43,15 @@ bool folderRefusesNewFile(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == ELOOP;
 }
 
-// A folder marked append-only or immutable (chattr +a, +i) keeps every
-// entry it has: a new list beside could be neither renamed over the old
-// one nor removed. File systems without these marks have none.
-bool keepsItsEntries(int folder) {
-  int flags = 0;
-  if (uninterrupted([&] { return ::ioctl(folder, FS_IOC_GETFLAGS, &flags); }) != 0) return false;
-  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
-}
-
-// Whether another program has the old list open for writing (a shell's
-// "exec 3>>LIST", say): its later writes would go into the old file once
-// the new one has its name. A read lease is refused exactly then; it is
-// taken on a descriptor of its own before ours for writing exists (ours
-// would refuse it too), and given back at once. Where no lease can be had
-// (neither the file's owner nor CAP_LEASE, a file system without leases),
-// no writer is seen.
-bool writtenElsewhere(const char* path, const struct stat& named) {
-  int probe = openDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (probe < 0) return false;
-  bool written = false;
-  struct stat opened {};
-  if (uninterrupted([&] { return ::fstat(probe, &opened); }) == 0 && opened.st_dev == named.st_dev &&
-      opened.st_ino == named.st_ino) {
-    if (uninterrupted([&] { return ::fcntl(probe, F_SETLEASE, F_RDLCK); }) == 0) {
-      uninterrupted([&] { return ::fcntl(probe, F_SETLEASE, F_UNLCK); });
-    } else {
-      written = errno == EAGAIN;
-    }
-  }
-  ::close(probe);
-  return written;
-}
-
 // Brief waits for the folder's lock: another run holds it only while it
 // creates its new file.
 bool lockFolder(int folder) {
-  for (int pause : kBriefHoldPauses) {
-    if (uninterrupted([&] { return ::flock(folder, LOCK_EX | LOCK_NB); }) == 0) return true;
-    if (errno != EWOULDBLOCK) return false;
-    pauseMilliseconds(pause);
-  }
-  return false;
+  bool locked = false;
+  waitOutBriefHolder([&] {
+    locked = uninterrupted([&] { return ::flock(folder, LOCK_EX | LOCK_NB); }) == 0;
+    return !locked && errno == EWOULDBLOCK;
+  });
+  return locked;
 }
 
 // A leftover is removed only when it is surely a killed run's own: ours, a
@@ -130,58 +93,12 @@ std::size_t longestFileName(int folder) {
   return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 
-std::uint64_t uniqueNumber(int attempt) {
-  static std::uint64_t counter = 0;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t mixed = static_cast<std::uint64_t>(::getpid()) << 40 ^
-                        static_cast<std::uint64_t>(now.tv_sec) << 20 ^ static_cast<std::uint64_t>(now.tv_nsec);
-  return mixed * 0x9E3779B97F4A7C15ULL + ++counter + static_cast<std::uint64_t>(attempt);
-}
-
 // The process's file mode creation mask: a new list with no old one gets
 // the bits a plain create would give it.
 mode_t creationMask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
-}
-
-// Copies every extended attribute the old list carries (access lists
-// included). Attributes the system keeps for itself (security.*) may be
-// refused without harm; any other failure means the new list would not be
-// what the old one was.
-bool copyAttributes(int old, int created) {
-  static char names[64 * 1024];
-  static char value[64 * 1024];
-  ssize_t listed = uninterrupted([&] { return ::flistxattr(old, names, sizeof names); });
-  if (listed < 0) return errno == ENOTSUP;
-  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-    const char* name = names + at;
-    bool systemKept = std::strncmp(name, "security.", 9) == 0;
-    ssize_t size = uninterrupted([&] { return ::fgetxattr(old, name, value, sizeof value); });
-    if (size < 0) {
-      if (errno == ENODATA || systemKept) continue;
-      return false;
-    }
-    if (uninterrupted([&] { return ::fsetxattr(created, name, value, static_cast<std::size_t>(size), 0); }) != 0 &&
-        !systemKept)
-      return false;
-  }
-  return true;
-}
-
-// Whether the file lies on another mount than its folder: a bind mount of
-// one file keeps the device number, only the mount id tells.
-bool mountedOver(const char* path, const char* folder) {
-  struct statx file {};
-  struct statx parent {};
-  if (uninterrupted([&] { return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file); }) != 0 ||
-      uninterrupted([&] { return ::statx(AT_FDCWD, folder, 0, STATX_MNT_ID, &parent); }) != 0) {
-    return false;
-  }
-  if ((file.stx_mask & STATX_MNT_ID) == 0 || (parent.stx_mask & STATX_MNT_ID) == 0) return false;
-  return file.stx_mnt_id != parent.stx_mnt_id;
 }
 
 // The old list's owner and group for the whole new list, then its bits (a
@@ -258,31 +175,11 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   // Until the old list's looks are taken over, only we may open it. The
   // long form of the name beside keeps the list's name; one the folder's
   // file system would find too long takes the short form.
-  std::size_t pathLength = std::strlen(path);
   bool shortForm = std::strlen(fileName) + kBesideSuffixLength > longestFileName(folder);
-  std::uint16_t code = 0;
-  int descriptor = -1;
-  for (int attempt = 0; attempt < kMostNameTries && descriptor < 0; ++attempt) {
-    std::size_t kept = shortForm ? static_cast<std::size_t>(fileName - path) : pathLength;
-    if (!besideName(path, kept, uniqueNumber(attempt), newPath, capacity)) {
-      *refused = true;
-      break;
-    }
-    descriptor =
-        openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (descriptor >= 0 || errno == EEXIST) continue;
-    if (errno == ENAMETOOLONG && !shortForm) {
-      shortForm = true;
-      continue;
-    }
-    if (folderRefusesNewFile(errno)) {
-      *refused = true;
-    } else {
-      code = codeForName(errno, newPath);
-    }
-    break;
-  }
-  if (descriptor < 0 && code == 0 && !*refused) code = kAccessDenied;  // every name taken
+  Handle made = kNoHandle;
+  std::uint16_t code = createUnderNewName(path, std::strlen(path), static_cast<std::size_t>(fileName - path),
+                                          shortForm, newPath, capacity, &made, refused);
+  int descriptor = made == kNoHandle ? -1 : descriptorOf(made);
   if (descriptor >= 0) {
     code = holdExclusively(descriptor, true);
     if (code != 0) {
@@ -295,6 +192,28 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   closeDescriptor(folder);  // releases the folder's lock
   if (descriptor >= 0) *created = descriptor;
   return code;
+}
+
+NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code) {
+  *created = kNoHandle;
+  int descriptor =
+      openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (descriptor >= 0) {
+    *created = descriptor;
+    return NewFile::created;
+  }
+  if (errno == EEXIST) return NewFile::nameTaken;
+  if (errno == ENAMETOOLONG) return NewFile::nameTooLong;
+  if (folderRefusesNewFile(errno)) return NewFile::refused;
+  *code = codeForName(errno, newPath);
+  return NewFile::failed;
+}
+
+std::uint64_t processAndTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(::getpid()) << 40 ^ static_cast<std::uint64_t>(now.tv_sec) << 20 ^
+         static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 bool takeOverLooks(Handle old, Handle created) {

@@ -26,7 +26,6 @@
 namespace brax::os {
 namespace {
 
-constexpr int kMostNameTries = 16;
 // The longest file name a folder takes (Windows counts UTF-16 units, Linux
 // under Wine UTF-8 bytes; UTF-8 is never the shorter).
 constexpr std::size_t kLongestFileName = 255;
@@ -115,15 +114,6 @@ void removeLeftovers(const wchar_t* place) {
     removeLeftover(leftover);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
-}
-
-std::uint64_t uniqueNumber(int attempt) {
-  static std::uint64_t counter = 0;
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  std::uint64_t mixed = static_cast<std::uint64_t>(GetCurrentProcessId()) << 40 ^
-                        static_cast<std::uint64_t>(now.QuadPart) ^ GetTickCount64() << 20;
-  return mixed * 0x9E3779B97F4A7C15ULL + ++counter + static_cast<std::uint64_t>(attempt);
 }
 
 // A folder that takes no new file (or no name this long): the list is then
@@ -298,32 +288,36 @@ std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity
   // longest a folder takes, the short form.
   std::size_t folder = static_cast<std::size_t>(std::strrchr(placeText, '\\') + 1 - placeText);
   std::size_t length = std::strlen(placeText);
-  std::size_t kept = length - folder + kBesideSuffixLength <= kLongestFileName ? length : folder;
-  for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
-    wchar_t wideNew[kWidePathCapacity];
-    if (!besideName(placeText, kept, uniqueNumber(attempt), newPath, capacity) ||
-        !wideFromUtf8(newPath, wideNew, kWidePathCapacity)) {
-      *refused = true;
-      return 0;
-    }
-    // Not inherited: a child process holding the new list would keep it
-    // from being put in place. DELETE to rename it over the old list, the
-    // rest to give it the old list's looks.
-    constexpr DWORD kAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
-    HANDLE file = CreateFileW(wideNew, kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      *created = reinterpret_cast<Handle>(file);
-      return 0;
-    }
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    if (folderRefusesNewFile(error)) {
-      *refused = true;
-      return 0;
-    }
-    return codeFromError(error);
+  bool shortForm = length - folder + kBesideSuffixLength > kLongestFileName;
+  return createUnderNewName(placeText, length, folder, shortForm, newPath, capacity, created, refused);
+}
+
+// A name that does not fit a wide name is one the folder cannot take.
+NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code) {
+  *created = kNoHandle;
+  wchar_t wideNew[kWidePathCapacity];
+  if (!wideFromUtf8(newPath, wideNew, kWidePathCapacity)) return NewFile::refused;
+  // Not inherited: a child process holding the new list would keep it
+  // from being put in place. DELETE to rename it over the old list, the
+  // rest to give it the old list's looks.
+  constexpr DWORD kAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+  HANDLE file = CreateFileW(wideNew, kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    *created = reinterpret_cast<Handle>(file);
+    return NewFile::created;
   }
-  return kAccessDenied;  // every name taken
+  DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NewFile::nameTaken;
+  if (folderRefusesNewFile(error)) return NewFile::refused;  // a name too long among them
+  *code = codeFromError(error);
+  return NewFile::failed;
+}
+
+std::uint64_t processAndTime() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(GetCurrentProcessId()) << 40 ^ static_cast<std::uint64_t>(now.QuadPart) ^
+         GetTickCount64() << 20;
 }
 
 // A list with no old one keeps what the folder gives a new file, as a plain
@@ -349,11 +343,10 @@ std::uint16_t putInPlace(Handle created, const char* /*newPath*/, Handle old, co
   if (error == 0) {
     // A scanner that opens the old list just as it is replaced is waited
     // out.
-    for (int pause : kBriefHoldPauses) {
+    waitOutBriefHolder([&] {
       error = renameOver(file, target);
-      if (error == 0 || !isBriefHold(error)) break;
-      pauseMilliseconds(pause);
-    }
+      return error != 0 && isBriefHold(error);
+    });
   }
   // The new name on disk too.
   if (error == 0) {

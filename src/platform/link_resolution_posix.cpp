@@ -1,7 +1,5 @@
 #include "platform/link_resolution_posix.h"
 
-#include <linux/magic.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "base/error_numbers.h"
 #include "platform/descriptor_posix.h"
 #include "platform/errno_codes_posix.h"
+#include "platform/proc_files_linux.h"
 
 namespace brax::os {
 namespace {
@@ -27,14 +26,6 @@ void folderBefore(const char* walked, std::size_t start, char* folder) {
   std::size_t length = start > 1 ? start - 1 : 1;  // "/" stays the root
   std::memcpy(folder, walked, length);
   folder[length] = '\0';
-}
-
-// A link in /proc names an open file or a process, not a path: only the
-// kernel can follow it.
-bool inProcFiles(const char* folder) {
-  struct statfs info {};
-  return uninterrupted([&] { return ::statfs(folder, &info); }) == 0 &&
-         info.f_type == static_cast<decltype(info.f_type)>(PROC_SUPER_MAGIC);
 }
 
 bool isDotName(const char* component, std::size_t length) {

@@ -1,6 +1,7 @@
-// The program path on Linux. argv[0] comes from /proc/self/cmdline, so the
-// entry point needs no arguments. It is trusted only when it names the file
-// that is running: a caller may pass any argv[0] it likes.
+// The program path on POSIX. argv[0] comes from the system
+// (program_path_linux.cpp), so the entry point needs no arguments. It is
+// trusted only when it names the file that is running: a caller may pass
+// any argv[0] it likes.
 #include "process/program_path_posix.h"
 #include "platform/descriptor_posix.h"
 
@@ -35,26 +36,6 @@ bool appendSegments(std::string_view text, LongPath* path) {
     if (!appendSegment(segment, path)) return false;
     text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
   }
-  return true;
-}
-
-// argv[0] as the program was started, into `name` (NUL-terminated); false
-// when it cannot be read or is longer than any path.
-bool readStartedName(LongPath* name) {
-  int descriptor = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  std::size_t filled = 0;
-  bool ended = false;
-  while (!ended && filled < LongPath::kCapacity) {
-    ssize_t count =
-        os::uninterrupted([&] { return ::read(descriptor, name->bytes + filled, LongPath::kCapacity - filled); });
-    if (count <= 0) break;
-    ended = std::memchr(name->bytes + filled, '\0', static_cast<std::size_t>(count)) != nullptr;
-    filled += static_cast<std::size_t>(count);
-  }
-  close(descriptor);
-  if (!ended) return false;
-  name->length = std::strlen(name->bytes);
   return true;
 }
 
@@ -102,11 +83,11 @@ bool linkTarget(const char* link, LongPath* target) {
 }
 
 bool startedByItsPath(LongPath* path) {
-  return startedByPath(path) && sameFile(path->bytes, "/proc/self/exe");
+  return startedByPath(path) && sameFile(path->bytes, kRunningExecutable);
 }
 
 bool startedProgramPath(LongPath* path) {
-  return startedByItsPath(path) || linkTarget("/proc/self/exe", path);
+  return startedByItsPath(path) || linkTarget(kRunningExecutable, path);
 }
 
 bool systemConfigPath(std::string_view configured, std::string_view executable, LongPath* folder) {
@@ -122,7 +103,7 @@ bool os::systemConfigFolder(BoundedText* folder) {
   if (startedByItsPath(&started)) return false;
   LongPath executable;
   LongPath path;
-  if (!linkTarget("/proc/self/exe", &executable) ||
+  if (!linkTarget(kRunningExecutable, &executable) ||
       !systemConfigPath(BRAX_SYSTEM_CONFIG_DIR, executable.view(), &path))
     return false;
   // Room for the separator; a cut folder would name another.

@@ -42,4 +42,15 @@ bool startedProgramPath(LongPath* path);
 // the result does not fit.
 bool systemConfigPath(std::string_view configured, std::string_view executable, LongPath* folder);
 
+// What only Linux answers (program_path_linux.cpp); another Unix supplies
+// its own.
+
+// argv[0] as the program was started, into `name` (NUL-terminated); false
+// when it cannot be read or is longer than any path.
+bool readStartedName(LongPath* name);
+
+// A name of the running executable file, which stat and readlink follow to
+// it.
+extern const char kRunningExecutable[];
+
 }  // namespace brax

@@ -43,7 +43,7 @@ void bindStandardStreams() {
 // The report on one stream: at most 9 callers on a character device (a
 // console), all of them elsewhere.
 void writeReportOn(TextFile& out) {
-  std::int32_t limit = os::fileType(out.handle) == os::FileType::character ? kCharDeviceCallers : kMaxCallers;
+  std::int32_t limit = out.osFile.kind == os::FileType::character ? kCharDeviceCallers : kMaxCallers;
   writeReport(out, exitState.errorNumber, exitState.site, limit);
 }
 
@@ -51,13 +51,13 @@ void writeReportOn(TextFile& out) {
 // error for failures: the report goes there too, unless standard output is
 // a terminal (someone watches it) or both streams lead to one file.
 bool reportAlsoOnError() {
-  return os::errorStreamIsWatched() && !os::isTerminal(reportOut.handle) &&
-         !os::sameFile(reportOut.handle, errorOut.handle);
+  return os::errorStreamIsWatched() && !os::isTerminal(reportOut.osFile.handle) &&
+         !os::sameFile(reportOut.osFile.handle, errorOut.osFile.handle);
 }
 
 // Whoever watches a terminal on standard error sees the console already:
 // the copy would show every problem twice there.
-bool problemsAlsoOnError() { return reportAlsoOnError() && !os::isTerminal(errorOut.handle); }
+bool problemsAlsoOnError() { return reportAlsoOnError() && !os::isTerminal(errorOut.osFile.handle); }
 
 [[noreturn]] void exitSequence() {
   exitState.exiting = true;

@@ -7,7 +7,6 @@
 // lets the kernel end the process instead of looping.
 #include <execinfo.h>
 #include <link.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <ucontext.h>
@@ -18,6 +17,7 @@
 #include "base/error_numbers.h"
 #include "base/portability.h"
 #include "platform/descriptor_posix.h"
+#include "platform/fault_context_linux.h"
 #include "process/float_setting.h"
 #include "process/startup_platform.h"
 #include "platform/stop_request.h"
@@ -60,16 +60,11 @@ int takeFirstObject(dl_phdr_info* info, std::size_t, void* bias) {
 }
 
 void findStackRange() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
-  void* low = nullptr;
+  std::uintptr_t lowest = 0;
   std::size_t size = 0;
-  if (pthread_attr_getstack(&attributes, &low, &size) == 0) {
-    auto lowest = reinterpret_cast<std::uintptr_t>(low);
-    faults.stackGuardLow = lowest > kStackGuardGap ? lowest - kStackGuardGap : 0;
-    faults.stackHigh = lowest + size;
-  }
-  pthread_attr_destroy(&attributes);
+  if (!mainStack(&lowest, &size)) return;
+  faults.stackGuardLow = lowest > kStackGuardGap ? lowest - kStackGuardGap : 0;
+  faults.stackHigh = lowest + size;
 }
 
 bool onStackGuard(const void* faultAddress) {
@@ -114,26 +109,6 @@ std::uint16_t faultNumber(int signal, const siginfo_t& info) {
   }
 }
 
-// The interrupted instruction, and the instruction the error is reported
-// at. They differ for an x87 fault, which traps at the next x87
-// instruction; the unit keeps the address of the one that failed.
-void faultAddresses(const ucontext_t& context, int signal, int code, std::uintptr_t& interrupted,
-                    std::uintptr_t& location) {
-#if defined(__x86_64__)
-  interrupted = static_cast<std::uintptr_t>(context.uc_mcontext.gregs[REG_RIP]);
-  location = interrupted;
-  constexpr long long kX87Trap = 16;  // #MF
-  if (signal == SIGFPE && isFloatKind(code) && context.uc_mcontext.gregs[REG_TRAPNO] == kX87Trap &&
-      context.uc_mcontext.fpregs != nullptr && context.uc_mcontext.fpregs->rip != 0) {
-    location = static_cast<std::uintptr_t>(context.uc_mcontext.fpregs->rip);
-  }
-#else
-  (void)context, (void)signal, (void)code;
-  interrupted = 0;  // no register layout known here: the report lists no callers
-  location = 0;
-#endif
-}
-
 void passOn(int signal, const siginfo_t& info) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -155,7 +130,8 @@ void onFault(int signal, siginfo_t* info, void* context) {
   loadFloatSetting();
   std::uintptr_t interrupted = 0;
   std::uintptr_t location = 0;
-  faultAddresses(*static_cast<const ucontext_t*>(context), signal, info->si_code, interrupted, location);
+  faultAddresses(*static_cast<const ucontext_t*>(context), signal == SIGFPE && isFloatKind(info->si_code),
+                 interrupted, location);
   static ErrorSite site;
   collectCallers(interrupted, site);
   site.location = codeOffset(location);

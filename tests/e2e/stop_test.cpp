@@ -157,6 +157,33 @@ TEST_F(Stop, AStopWhileTheLastSlotWaitsIsNotLost) {
   EXPECT_EQ(readWholeFile(folder / "OUT.LST"), listfixture::kOldOutput);
 }
 
+// A stop while the new list waits for its folder's lock (another run
+// holds it while it makes its own new list) ends that wait at once: a lock
+// that comes free after the stop is not taken, so a killed run's leftover
+// beside the list stays for the next run. The run ends as stopped, the old
+// list as it was and no new list left beside it.
+TEST_F(Stop, AStopEndsTheWaitForTheFoldersLock) {
+  writeList(longList(4096));
+  listfixture::writeOldOutput(folder / "OUT.LST");
+  const char leftover[] = "OUT.LST.brax-new-0123456789abcdef";
+  writeWholeFile(folder / leftover, "a killed run's new list");
+  ProcessResult run = runShell(
+      "(flock -x . -c 'echo > held; while [ ! -e free ]; do sleep 0.01; done') >/dev/null 2>&1 & "
+      "while [ ! -e held ]; do sleep 0.01; done; ./brax >/dev/null 2>&1 & pid=$!; "
+      "while ! grep -q 'BRAX Start' BRAX.LOG 2>/dev/null; do sleep 0.01; done; sleep 0.3; kill -TERM $pid; "
+      "sleep 0.6; echo > free; wait $pid; s=$?; wait; echo $s",
+      folder.path());
+  EXPECT_EQ(run.out, "143\n") << run.err;
+  EXPECT_EQ(readWholeFile(folder / "OUT.LST"), listfixture::kOldOutput);
+  EXPECT_EQ(readWholeFile(folder / leftover), "a killed run's new list") << "the lock was not taken after the stop";
+  int beside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    beside += entry.path().filename().string().rfind("OUT.LST.brax-new-", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(beside, 1) << "only the leftover: the run's own new list is dropped";
+  EXPECT_EQ(readWholeFile(folder / "BRAX.LOG").find("BRAX Ende, "), std::string::npos);
+}
+
 // Each log entry reaches the file when it is made: a run killed while it
 // converts its second list leaves the entry of its first.
 TEST_F(Stop, AKilledRunLeavesTheEntriesOfWhatItDid) {

@@ -17,15 +17,13 @@ using namespace brax;
 
 int main(int argc, char** argv) {
   if (argc < 3) return 120;
-  std::vector<os::Handle> held;
+  std::vector<os::File> held(static_cast<std::size_t>(argc - 2));
   for (int i = 2; i < argc; ++i) {
-    os::Handle handle = os::kNoHandle;
-    if (os::openFile(argv[i], os::OpenMode::read, &handle) != 0) return 2;
-    held.push_back(handle);
+    if (os::openFile(argv[i], os::OpenMode::read, held[static_cast<std::size_t>(i - 2)]) != 0) return 2;
   }
   std::int32_t written = 0;
   os::writeFile(os::standardHandle(os::StandardStream::output), "held\n", 5, &written);
   while (!std::filesystem::exists(argv[1])) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  for (os::Handle handle : held) os::closeFile(handle);
+  for (os::File& file : held) os::closeFile(file);
   return 0;
 }

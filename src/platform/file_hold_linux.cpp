@@ -1,4 +1,4 @@
-#include "platform/file_hold_posix.h"
+#include "platform/file_hold_linux.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,0 +1,19 @@
+// What only Linux can tell about a folder; link_resolution_posix.cpp asks.
+#include "platform/proc_files_linux.h"
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
+#include "platform/descriptor_posix.h"
+
+namespace brax::os {
+
+// A link in /proc names an open file or a process, not a path: only the
+// kernel can follow it.
+bool inProcFiles(const char* folder) {
+  struct statfs info {};
+  return uninterrupted([&] { return ::statfs(folder, &info); }) == 0 &&
+         info.f_type == static_cast<decltype(info.f_type)>(PROC_SUPER_MAGIC);
+}
+
+}  // namespace brax::os
