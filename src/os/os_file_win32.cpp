@@ -50,7 +50,11 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
   security.bInheritHandle = TRUE;
   // Share mode 0: no other handle, of this process or another, may hold
   // the file while we do.
-  HANDLE opened = CreateFileA(path, access, 0, &security, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The log's modes write through: each write is on disk when it returns,
+  // so a power loss keeps every entry written before it whole, in order.
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (mode == OpenMode::createNew || mode == OpenMode::appendWrite) flags |= FILE_FLAG_WRITE_THROUGH;
+  HANDLE opened = CreateFileA(path, access, 0, &security, disposition, flags, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return openErrorCode(GetLastError());
   if (mode == OpenMode::appendWrite) {
     if (SetFilePointer(opened, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
