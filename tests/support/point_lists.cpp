@@ -21,6 +21,18 @@ std::string longList(std::size_t bytes) {
   return list + "\x1A";
 }
 
+std::string smallList(int boss, int points) {
+  std::string text =
+      ";A list of boss " + std::to_string(boss) + "\r\nZone,2,Europe,Bonn,K,-Unpublished-,300,\r\n";
+  text +=
+      "Host,9" + std::to_string(boss) + ",2:24/" + std::to_string(boss) + ",Bonn,B,-Unpublished-,300,\r\n";
+  for (int point = 1; point <= points; ++point) {
+    text += "," + std::to_string(point) + ",Point_" + std::to_string(point) +
+            ",Bonn,Sysop,-Unpublished-,300,\r\n";
+  }
+  return text + "\x1A";
+}
+
 namespace {
 
 const std::string kHead =
