@@ -2,11 +2,14 @@
 // Wine: brax_sweep.exe (brax.exe's runtime with tests/inject/
 // fault_inject_win32.cpp) converts two lists and appends to the log with the
 // k-th call of one kind failing with one error it can really give, for
-// every k the clean run reaches. After each run the promises must hold:
+// every k the clean run reaches, and then for every further k that a failing
+// run reached (the calls its error path made), until no run reaches more.
+// After each run the promises must hold:
 //   1. every input list is unchanged;
 //   2. the run ends with status 0 and its end message, or with the report
 //      and the reported number (its low 8 bits under Wine) as exit status,
-//      within the time limit;
+//      within the time limit (where a console call failed, the screen may
+//      miss the message: then the log must end with the End entry);
 //   3. each output is the old list or the whole new one, and one that
 //      carries its input's time is the whole new one;
 //   4. no new list is left beside an output;
@@ -15,6 +18,7 @@
 //      changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -128,12 +132,22 @@ struct Outcome {
   std::string log;
   bool inputsUnchanged;
   std::string beside;  // a new list left beside an output
+  std::map<std::string, long> calls;  // the calls the run made, by name
 };
 
+std::map<std::string, long> readCounts(const fs::path& path) {
+  std::map<std::string, long> counts;
+  std::ifstream in(path);
+  std::string call;
+  long count = 0;
+  while (in >> call >> count) counts[call] = count;
+  return counts;
+}
+
 // One run of brax_sweep.exe in `folder`, laid out afresh, with `fault` for
-// the injector. Without day 117, ".999" finds the older day 005.
-Outcome runWith(const fs::path& folder, const std::string& fault, const std::string& countsFile = "",
-                bool day117 = true) {
+// the injector, its calls counted into `countsFile` (outside the folder).
+// Without day 117, ".999" finds the older day 005.
+Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path& countsFile, bool day117 = true) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().filename() != "brax_sweep.exe") fs::remove(entry.path());
   }
@@ -145,8 +159,9 @@ Outcome runWith(const fs::path& folder, const std::string& fault, const std::str
   writeWholeFile(folder / "OUT2.LST", kOldOutput2);
   setTime(folder / "OUT2.LST", 1000000000);
   writeWholeFile(folder / "BRAX.LOG", kEarlierLog);
-  std::string environment = "BRAX_FAULT=" + shellQuote(fault);
-  if (!countsFile.empty()) environment += " BRAX_FAULT_COUNTS=" + shellQuote(countsFile);
+  fs::remove(countsFile);
+  const std::string environment =
+      "BRAX_FAULT=" + shellQuote(fault) + " BRAX_FAULT_COUNTS=" + shellQuote("Z:" + countsFile.string());
   const std::string inner = "stty rows 8 cols 80; exec " + shellQuote(winetest::kWine) + " brax_sweep.exe";
   Outcome outcome;
   outcome.result = testsupport::runShell(environment + " timeout -k 5 " + std::to_string(kSecondsPerRun) +
@@ -162,16 +177,8 @@ Outcome runWith(const fs::path& folder, const std::string& fault, const std::str
                             readWholeFile((folder / "pnt24.005").string()) == kOlderDay &&
                             readWholeFile((folder / "BRAX.CFG").string()) == kConfig;
   outcome.beside = winetest::besideFile(folder.string());
+  outcome.calls = readCounts(countsFile);
   return outcome;
-}
-
-std::map<std::string, long> readCounts(const fs::path& path) {
-  std::map<std::string, long> counts;
-  std::ifstream in(path);
-  std::string call;
-  long count = 0;
-  while (in >> call >> count) counts[call] = count;
-  return counts;
 }
 
 // The log's entries after the earlier bytes, stamps left out.
@@ -204,6 +211,7 @@ enum class Ending { unchanged, events, report };
 struct RowResult {
   Ending ending = Ending::unchanged;
   std::string broken;  // the promises broken, one a line
+  long callsMade = 0;  // calls of the row's kind
 };
 
 struct Reference {
@@ -213,6 +221,11 @@ struct Reference {
   long long olderDayStep;
   long long list2Step;
 };
+
+bool isConsoleCall(const std::string& call) {
+  return call == "GetConsoleScreenBufferInfo" || call == "GetConsoleMode" || call == "WriteConsoleOutputA" ||
+         call == "ScrollConsoleScreenBufferA" || call == "SetConsoleCursorPosition";
+}
 
 RowResult check(const Row& row, const Outcome& run, const Reference& reference) {
   RowResult result;
@@ -228,7 +241,13 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
     if (run.result.status != (std::stoi(report[1]) & 0xFF)) broken << "status " << run.result.status << "\n";
   } else {
     if (run.result.status != 0) broken << "status " << run.result.status << " without the report\n";
-    if (out.find("  > Programm beendet.") == std::string::npos) broken << "no end message\n";
+    // A failed console call may keep the message off the screen (the
+    // window's size unknown, a row's cells not written); the log holds it.
+    const std::vector<std::string> entries = newEntries(run.log);
+    const bool loggedEnd = !entries.empty() && entries.back().starts_with("> BRAX Ende");
+    if (out.find("  > Programm beendet.") == std::string::npos && !(isConsoleCall(row.call) && loggedEnd)) {
+      broken << "no end message\n";
+    }
   }
   const Outcome& clean = reference.clean;
   if (run.out1 != "<missing>" && run.out1 != clean.out1 && run.out1 != reference.olderDayConverted) {
@@ -253,6 +272,7 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
   }
   result.broken = broken.str();
   if (!result.broken.empty()) result.broken += out;
+  result.callsMade = run.calls.contains(row.call) ? run.calls.at(row.call) : 0;
   return result;
 }
 
@@ -262,11 +282,12 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& re
   std::atomic<std::size_t> next{0};
   auto work = [&](int worker) {
     ScratchFolder folder("wine-sweep-" + std::to_string(worker));
+    ScratchFolder counts("wine-sweep-counts-" + std::to_string(worker));
     fs::copy_file(winetest::windowsTool("brax_sweep"), folder / "brax_sweep.exe");
     for (std::size_t i = next++; i < rows.size(); i = next++) {
       const Row& row = rows[i];
       const std::string fault = row.call + ":" + std::to_string(row.which) + ":" + row.error;
-      results[i] = check(row, runWith(folder.path(), fault), reference);
+      results[i] = check(row, runWith(folder.path(), fault, counts / "counts.txt"), reference);
     }
   };
   std::thread other(work, 1);
@@ -281,8 +302,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   Reference reference;
   // The counts file lies outside the run's folder, which each run empties.
   ScratchFolder countsFolder("wine-sweep-counts");
-  const fs::path counts = countsFolder / "counts.txt";
-  reference.clean = runWith(folder.path(), "", "Z:" + counts.string());
+  reference.clean = runWith(folder.path(), "", countsFolder / "counts.txt");
   ASSERT_EQ(reference.clean.result.status, 0) << reference.clean.result.out;
   ASSERT_NE(reference.clean.out1, "<missing>");
   ASSERT_NE(reference.clean.out2, kOldOutput2);
@@ -293,17 +313,17 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   ASSERT_EQ(reference.clean.out2Step, reference.list2Step);
   // A day file that cannot be opened or listed counts as absent: the older
   // day is taken.
-  reference.olderDayConverted = runWith(folder.path(), "", "", false).out1;
+  reference.olderDayConverted = runWith(folder.path(), "", countsFolder / "counts.txt", false).out1;
   ASSERT_NE(reference.olderDayConverted, "<missing>");
   ASSERT_NE(reference.olderDayConverted, reference.clean.out1);
 
-  const std::map<std::string, long> calls = readCounts(counts);
-  std::vector<Row> rows;
+  const std::map<std::string, long> calls = reference.clean.calls;
+  // The highest k swept, and the most calls any run made, per call and error.
+  std::map<std::string, std::map<std::string, long>> swept;
+  std::map<std::string, std::map<std::string, long>> reached;
   for (const CallErrors& call : kCalls) {
     ASSERT_TRUE(calls.contains(call.call)) << call.call << " is not counted";
-    for (const char* error : call.errors) {
-      for (long k = 1; k <= calls.at(call.call); ++k) rows.push_back({call.call, error, k});
-    }
+    for (const char* error : call.errors) reached[call.call][error] = calls.at(call.call);
   }
   // The calls every run of brax.exe makes must be seen, or the sweep tests
   // nothing.
@@ -314,27 +334,45 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   }
 
   const auto started = std::chrono::steady_clock::now();
-  const std::vector<RowResult> results = runRows(rows, reference);
+  std::map<std::string, std::map<std::string, int[3]>> endings;
+  long runs = 0;
+  for (int pass = 1;; ++pass) {
+    std::vector<Row> rows;
+    for (const CallErrors& call : kCalls) {
+      for (const char* error : call.errors) {
+        for (long k = swept[call.call][error] + 1; k <= reached[call.call][error]; ++k) {
+          rows.push_back({call.call, error, k});
+        }
+        swept[call.call][error] = reached[call.call][error];
+      }
+    }
+    if (rows.empty()) break;
+    const std::vector<RowResult> results = runRows(rows, reference);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      EXPECT_EQ(results[i].broken, "") << row.call << ":" << row.which << ":" << row.error << " (pass " << pass
+                                       << ")";
+      ++endings[row.call][row.error][static_cast<int>(results[i].ending)];
+      long& most = reached[row.call][row.error];
+      most = std::max(most, results[i].callsMade);
+    }
+    runs += static_cast<long>(rows.size());
+  }
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 
-  std::map<std::string, std::map<std::string, int[3]>> endings;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
-    EXPECT_EQ(results[i].broken, "") << row.call << ":" << row.which << ":" << row.error;
-    ++endings[row.call][row.error][static_cast<int>(results[i].ending)];
-  }
   std::ostringstream table;
   for (const CallErrors& call : kCalls) {
     table << call.call << " (" << calls.at(call.call) << " calls):";
     for (const char* error : call.errors) {
       const int* ended = endings[call.call][error];
-      table << " " << error << " " << ended[0] << "/" << ended[1] << "/" << ended[2] << ";";
+      table << " " << error << " k<=" << swept[call.call][error] << " " << ended[0] << "/" << ended[1] << "/"
+            << ended[2] << ";";
     }
     table << "\n";
   }
-  std::cout << "Wine fault sweep, " << rows.size() << " runs in " << seconds
-            << " s (unchanged/events/report per error):\n"
+  std::cout << "Wine fault sweep, " << runs << " runs in " << seconds
+            << " s (k swept, then runs unchanged/events/report per error):\n"
             << table.str();
 }
 
