@@ -7,6 +7,9 @@
 //
 //   BRAX_FAULT=CALL:K:ERROR          the K-th CALL (counted from 1) fails,
 //                                    for instance ReadFile:3:ERROR_IO_DEVICE
+//   BRAX_FAULT_THEN=ERROR            and from then on every file call fails
+//                                    with ERROR (the disk is gone), so the
+//                                    error paths fail too
 //   BRAX_FAULT_COUNTS=FILE           at exit, "CALL COUNT" lines, one a call
 //
 // Reads and writes on the standard handles are neither counted nor failed:
@@ -45,6 +48,7 @@ enum Call {
   kGetKernelObjectSecurity,
   kSetKernelObjectSecurity,
   kCloseHandle,
+  // The calls above are the file calls; those below are not.
   kGetModuleFileNameA,
   kGetConsoleScreenBufferInfo,
   kGetConsoleMode,
@@ -67,6 +71,8 @@ struct Fault {
   int call = -1;
   long which = 0;
   DWORD error = 0;
+  DWORD then = 0;  // every later file call's error
+  bool fired = false;
 } fault;
 
 const char* countsFile = nullptr;
@@ -75,7 +81,10 @@ Row rows[kCallCount];
 // Counts the call; the error to fail it with, or 0 to let it through.
 DWORD faultFor(Call call) {
   long number = ++rows[call].count;
-  return fault.call == call && fault.which == number ? fault.error : 0;
+  if (fault.fired && call < kGetModuleFileNameA) return fault.then;
+  if (fault.call != call || fault.which != number) return 0;
+  fault.fired = true;
+  return fault.error;
 }
 
 template <typename Result>
@@ -253,6 +262,8 @@ void readFault() {
   fault.which = std::atol(which);
   fault.error = errorNamed(error);
   if (fault.call < 0 || fault.call == kExitProcess || fault.which < 1 || fault.error == 0) refuse(spec);
+  const char* then = std::getenv("BRAX_FAULT_THEN");
+  if (then != nullptr && *then != '\0' && (fault.then = errorNamed(then)) == 0) refuse(then);
 }
 
 void pointImportsAtWrappers() {

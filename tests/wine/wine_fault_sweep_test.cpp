@@ -4,7 +4,9 @@
 // k-th call of one kind failing with one error it can really give, for
 // every k the clean run reaches, and then for every further k that a failing
 // run reached (the calls its error path made), until no run reaches more.
-// After each run the promises must hold:
+// Each row that took an error path is run once more with every later file
+// call failing as well (the disk is gone), so the error path's own calls
+// fail too. After each run the promises must hold:
 //   1. every input list is unchanged;
 //   2. the run ends with status 0 and its end message, or with the report
 //      and the reported number (its low 8 bits under Wine) as exit status,
@@ -12,7 +14,8 @@
 //      miss the message: then the log must end with the End entry);
 //   3. each output is the old list or the whole new one, and one that
 //      carries its input's time is the whole new one;
-//   4. no new list is left beside an output;
+//   4. no new list is left beside an output (where the disk is gone and the
+//      new list could not be removed, the next run removes it);
 //   5. the log keeps every earlier byte and holds whole entries;
 //   6. a sharing violation on an open by name is waited out: nothing
 //      changes.
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -144,10 +148,8 @@ std::map<std::string, long> readCounts(const fs::path& path) {
   return counts;
 }
 
-// One run of brax_sweep.exe in `folder`, laid out afresh, with `fault` for
-// the injector, its calls counted into `countsFile` (outside the folder).
-// Without day 117, ".999" finds the older day 005.
-Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path& countsFile, bool day117 = true) {
+// The run's folder afresh: without day 117, ".999" finds the older day 005.
+void layOut(const fs::path& folder, bool day117) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().filename() != "brax_sweep.exe") fs::remove(entry.path());
   }
@@ -159,9 +161,17 @@ Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path
   writeWholeFile(folder / "OUT2.LST", kOldOutput2);
   setTime(folder / "OUT2.LST", 1000000000);
   writeWholeFile(folder / "BRAX.LOG", kEarlierLog);
+}
+
+// One run of brax_sweep.exe in `folder`, laid out afresh unless `layOutFirst`
+// is false, with `fault` and `then` for the injector, its calls counted into
+// `countsFile` (outside the folder).
+Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path& countsFile, bool day117 = true,
+                const std::string& then = "", bool layOutFirst = true) {
+  if (layOutFirst) layOut(folder, day117);
   fs::remove(countsFile);
-  const std::string environment =
-      "BRAX_FAULT=" + shellQuote(fault) + " BRAX_FAULT_COUNTS=" + shellQuote("Z:" + countsFile.string());
+  const std::string environment = "BRAX_FAULT=" + shellQuote(fault) + " BRAX_FAULT_THEN=" + shellQuote(then) +
+                                   " BRAX_FAULT_COUNTS=" + shellQuote("Z:" + countsFile.string());
   const std::string inner = "stty rows 8 cols 80; exec " + shellQuote(winetest::kWine) + " brax_sweep.exe";
   Outcome outcome;
   outcome.result = testsupport::runShell(environment + " timeout -k 5 " + std::to_string(kSecondsPerRun) +
@@ -204,6 +214,7 @@ struct Row {
   std::string call;
   std::string error;
   long which;
+  std::string then;  // every later file call's error, or ""
 };
 
 enum class Ending { unchanged, events, report };
@@ -212,6 +223,7 @@ struct RowResult {
   Ending ending = Ending::unchanged;
   std::string broken;  // the promises broken, one a line
   long callsMade = 0;  // calls of the row's kind
+  bool leftBeside = false;  // a new list stayed, for the next run to remove
 };
 
 struct Reference {
@@ -261,13 +273,13 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
   if (run.out2Step == reference.list2Step && run.out2 != clean.out2) {
     broken << "output 2 carries its input's time but is not its conversion\n";
   }
-  if (!run.beside.empty()) broken << "left beside: " << run.beside << "\n";
+  if (!run.beside.empty() && row.then.empty()) broken << "left beside: " << run.beside << "\n";
   if (run.log.substr(0, kEarlierLog.size()) != kEarlierLog) broken << "the log lost earlier bytes\n";
   if (!wholeEntries(run.log)) broken << "the log holds a part of an entry\n";
   const bool unchanged = run.result.status == 0 && run.out1 == clean.out1 && run.out2 == clean.out2 &&
                          newEntries(run.log) == newEntries(clean.log);
   if (result.ending != Ending::report) result.ending = unchanged ? Ending::unchanged : Ending::events;
-  if (row.call == "CreateFileA" && row.error == "ERROR_SHARING_VIOLATION" && !unchanged) {
+  if (row.call == "CreateFileA" && row.error == "ERROR_SHARING_VIOLATION" && row.then.empty() && !unchanged) {
     broken << "a sharing violation was not waited out\n";
   }
   result.broken = broken.str();
@@ -287,7 +299,18 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& re
     for (std::size_t i = next++; i < rows.size(); i = next++) {
       const Row& row = rows[i];
       const std::string fault = row.call + ":" + std::to_string(row.which) + ":" + row.error;
-      results[i] = check(row, runWith(folder.path(), fault, counts / "counts.txt"), reference);
+      const Outcome run = runWith(folder.path(), fault, counts / "counts.txt", true, row.then);
+      results[i] = check(row, run, reference);
+      results[i].leftBeside = !run.beside.empty();
+      if (!run.beside.empty() && !row.then.empty()) {
+        // Where the disk was gone the new list may stay; the next run, on
+        // a disk that works, removes it and converts.
+        const Outcome nextRun = runWith(folder.path(), "", counts / "counts.txt", true, "", false);
+        if (!nextRun.beside.empty() || nextRun.result.status != 0 || nextRun.out1 != reference.clean.out1 ||
+            nextRun.out2 != reference.clean.out2) {
+          results[i].broken += "the next run did not clear the leftover or convert:\n" + nextRun.result.out;
+        }
+      }
     }
   };
   std::thread other(work, 1);
@@ -321,9 +344,13 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   // The highest k swept, and the most calls any run made, per call and error.
   std::map<std::string, std::map<std::string, long>> swept;
   std::map<std::string, std::map<std::string, long>> reached;
+  // BRAX_SWEEP_CALLS=CreateFileA,ReadFile sweeps only the calls named.
+  const char* only = std::getenv("BRAX_SWEEP_CALLS");
   for (const CallErrors& call : kCalls) {
     ASSERT_TRUE(calls.contains(call.call)) << call.call << " is not counted";
-    for (const char* error : call.errors) reached[call.call][error] = calls.at(call.call);
+    const bool chosen = only == nullptr || ("," + std::string(only) + ",").find("," + std::string(call.call) + ",") !=
+                                               std::string::npos;
+    for (const char* error : call.errors) reached[call.call][error] = chosen ? calls.at(call.call) : 0;
   }
   // The calls every run of brax.exe makes must be seen, or the sweep tests
   // nothing.
@@ -335,13 +362,14 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
 
   const auto started = std::chrono::steady_clock::now();
   std::map<std::string, std::map<std::string, int[3]>> endings;
+  std::vector<Row> errorPaths;
   long runs = 0;
   for (int pass = 1;; ++pass) {
     std::vector<Row> rows;
     for (const CallErrors& call : kCalls) {
       for (const char* error : call.errors) {
         for (long k = swept[call.call][error] + 1; k <= reached[call.call][error]; ++k) {
-          rows.push_back({call.call, error, k});
+          rows.push_back({call.call, error, k, ""});
         }
         swept[call.call][error] = reached[call.call][error];
       }
@@ -355,9 +383,25 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
       ++endings[row.call][row.error][static_cast<int>(results[i].ending)];
       long& most = reached[row.call][row.error];
       most = std::max(most, results[i].callsMade);
+      if (results[i].ending != Ending::unchanged) {
+        errorPaths.push_back(row);
+        errorPaths.back().then = "ERROR_IO_DEVICE";
+      }
     }
     runs += static_cast<long>(rows.size());
   }
+  // The error paths with the disk gone.
+  const std::vector<RowResult> goneResults = runRows(errorPaths, reference);
+  int goneEndings[3] = {};
+  int leftBeside = 0;
+  for (std::size_t i = 0; i < errorPaths.size(); ++i) {
+    const Row& row = errorPaths[i];
+    leftBeside += goneResults[i].leftBeside ? 1 : 0;
+    EXPECT_EQ(goneResults[i].broken, "") << row.call << ":" << row.which << ":" << row.error << ", then "
+                                         << row.then;
+    ++goneEndings[static_cast<int>(goneResults[i].ending)];
+  }
+  runs += static_cast<long>(errorPaths.size());
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 
@@ -373,7 +417,9 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   }
   std::cout << "Wine fault sweep, " << runs << " runs in " << seconds
             << " s (k swept, then runs unchanged/events/report per error):\n"
-            << table.str();
+            << table.str() << "then every file call failing, after each of " << errorPaths.size()
+            << " rows that took an error path: " << goneEndings[0] << "/" << goneEndings[1] << "/"
+            << goneEndings[2] << ", " << leftBeside << " leaving a new list the next run removed\n";
 }
 
 }  // namespace
