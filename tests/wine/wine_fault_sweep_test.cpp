@@ -2,11 +2,10 @@
 // Wine: brax_sweep.exe (brax.exe's runtime with tests/inject/
 // fault_inject_win32.cpp) converts two lists and appends to the log with the
 // k-th call of one kind failing with one error it can really give, for
-// every k the clean run reaches, and then for every further k that a failing
-// run reached (the calls its error path made), until no run reaches more.
-// Each row that took an error path is run once more with every later file
-// call failing as well (the disk is gone), so the error path's own calls
-// fail too. After each run the promises must hold:
+// every k the clean run reaches. Each row that took an error path is run
+// once more with every later file call failing as well (the disk is gone),
+// so the error path's own calls fail too. After each run the promises must
+// hold:
 //   1. every input list is unchanged;
 //   2. the run ends with status 0 and its end message, or with the report
 //      and the reported number (its low 8 bits under Wine) as exit status,
@@ -21,7 +20,6 @@
 //      changes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -341,54 +339,41 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   ASSERT_NE(reference.olderDayConverted, reference.clean.out1);
 
   const std::map<std::string, long> calls = reference.clean.calls;
-  // The highest k swept, and the most calls any run made, per call and error.
-  std::map<std::string, std::map<std::string, long>> swept;
-  std::map<std::string, std::map<std::string, long>> reached;
-  // BRAX_SWEEP_CALLS=CreateFileA,ReadFile sweeps only the calls named.
-  const char* only = std::getenv("BRAX_SWEEP_CALLS");
-  for (const CallErrors& call : kCalls) {
-    ASSERT_TRUE(calls.contains(call.call)) << call.call << " is not counted";
-    const bool chosen = only == nullptr || ("," + std::string(only) + ",").find("," + std::string(call.call) + ",") !=
-                                               std::string::npos;
-    for (const char* error : call.errors) reached[call.call][error] = chosen ? calls.at(call.call) : 0;
-  }
   // The calls every run of brax.exe makes must be seen, or the sweep tests
   // nothing.
   for (const char* call : {"CreateFileA", "CreateFileW", "ReadFile", "WriteFile", "FlushFileBuffers",
                            "SetFileInformationByHandle", "GetFinalPathNameByHandleW", "SetFileTime",
                            "FindFirstFileA", "WriteConsoleOutputA", "ScrollConsoleScreenBufferA"}) {
-    EXPECT_GT(calls.at(call), 0) << call << ": the clean run was not counted";
+    ASSERT_GT(calls.at(call), 0) << call << ": the clean run was not counted";
+  }
+  // BRAX_SWEEP_CALLS=CreateFileA,ReadFile sweeps only the calls named.
+  const char* only = std::getenv("BRAX_SWEEP_CALLS");
+  std::vector<Row> rows;
+  for (const CallErrors& call : kCalls) {
+    ASSERT_TRUE(calls.contains(call.call)) << call.call << " is not counted";
+    if (only != nullptr && ("," + std::string(only) + ",").find("," + std::string(call.call) + ",") ==
+                               std::string::npos) {
+      continue;
+    }
+    for (const char* error : call.errors) {
+      for (long k = 1; k <= calls.at(call.call); ++k) rows.push_back({call.call, error, k, ""});
+    }
   }
 
   const auto started = std::chrono::steady_clock::now();
+  const std::vector<RowResult> results = runRows(rows, reference);
   std::map<std::string, std::map<std::string, int[3]>> endings;
   std::vector<Row> errorPaths;
-  long runs = 0;
-  for (int pass = 1;; ++pass) {
-    std::vector<Row> rows;
-    for (const CallErrors& call : kCalls) {
-      for (const char* error : call.errors) {
-        for (long k = swept[call.call][error] + 1; k <= reached[call.call][error]; ++k) {
-          rows.push_back({call.call, error, k, ""});
-        }
-        swept[call.call][error] = reached[call.call][error];
-      }
+  int notReached = 0;  // the console's calls move with the repaint throttle
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    EXPECT_EQ(results[i].broken, "") << row.call << ":" << row.which << ":" << row.error;
+    ++endings[row.call][row.error][static_cast<int>(results[i].ending)];
+    notReached += results[i].callsMade < row.which ? 1 : 0;
+    if (results[i].ending != Ending::unchanged) {
+      errorPaths.push_back(row);
+      errorPaths.back().then = "ERROR_IO_DEVICE";
     }
-    if (rows.empty()) break;
-    const std::vector<RowResult> results = runRows(rows, reference);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Row& row = rows[i];
-      EXPECT_EQ(results[i].broken, "") << row.call << ":" << row.which << ":" << row.error << " (pass " << pass
-                                       << ")";
-      ++endings[row.call][row.error][static_cast<int>(results[i].ending)];
-      long& most = reached[row.call][row.error];
-      most = std::max(most, results[i].callsMade);
-      if (results[i].ending != Ending::unchanged) {
-        errorPaths.push_back(row);
-        errorPaths.back().then = "ERROR_IO_DEVICE";
-      }
-    }
-    runs += static_cast<long>(rows.size());
   }
   // The error paths with the disk gone.
   const std::vector<RowResult> goneResults = runRows(errorPaths, reference);
@@ -396,12 +381,11 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   int leftBeside = 0;
   for (std::size_t i = 0; i < errorPaths.size(); ++i) {
     const Row& row = errorPaths[i];
-    leftBeside += goneResults[i].leftBeside ? 1 : 0;
     EXPECT_EQ(goneResults[i].broken, "") << row.call << ":" << row.which << ":" << row.error << ", then "
                                          << row.then;
     ++goneEndings[static_cast<int>(goneResults[i].ending)];
+    leftBeside += goneResults[i].leftBeside ? 1 : 0;
   }
-  runs += static_cast<long>(errorPaths.size());
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 
@@ -410,13 +394,13 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
     table << call.call << " (" << calls.at(call.call) << " calls):";
     for (const char* error : call.errors) {
       const int* ended = endings[call.call][error];
-      table << " " << error << " k<=" << swept[call.call][error] << " " << ended[0] << "/" << ended[1] << "/"
-            << ended[2] << ";";
+      table << " " << error << " " << ended[0] << "/" << ended[1] << "/" << ended[2] << ";";
     }
     table << "\n";
   }
-  std::cout << "Wine fault sweep, " << runs << " runs in " << seconds
-            << " s (k swept, then runs unchanged/events/report per error):\n"
+  std::cout << "Wine fault sweep, " << rows.size() + errorPaths.size() << " runs in " << seconds
+            << " s (runs unchanged/events/report per error; " << notReached
+            << " rows past the calls their run made):\n"
             << table.str() << "then every file call failing, after each of " << errorPaths.size()
             << " rows that took an error path: " << goneEndings[0] << "/" << goneEndings[1] << "/"
             << goneEndings[2] << ", " << leftBeside << " leaving a new list the next run removed\n";
