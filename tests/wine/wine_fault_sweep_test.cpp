@@ -281,12 +281,14 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
     broken << "a sharing violation was not waited out\n";
   }
   result.broken = broken.str();
-  if (!result.broken.empty()) result.broken += out;
+  if (!result.broken.empty()) result.broken += "standard error:\n" + run.result.err + "console:\n" + out;
   result.callsMade = run.calls.contains(row.call) ? run.calls.at(row.call) : 0;
   return result;
 }
 
 // The rows, run two at a time, each worker in a folder of its own.
+std::atomic<int> rerun{0};  // runs made again because Wine gave them no console
+
 std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& reference) {
   std::vector<RowResult> results(rows.size());
   std::atomic<std::size_t> next{0};
@@ -297,8 +299,16 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& re
     for (std::size_t i = next++; i < rows.size(); i = next++) {
       const Row& row = rows[i];
       const std::string fault = row.call + ":" + std::to_string(row.which) + ":" + row.error;
-      const Outcome run = runWith(folder.path(), fault, counts / "counts.txt", true, row.then);
+      Outcome run = runWith(folder.path(), fault, counts / "counts.txt", true, row.then);
       results[i] = check(row, run, reference);
+      // Now and then Wine gives a run no console (status 1 before any file
+      // call): the fault never fired and the run tested nothing, so it is
+      // run again.
+      for (int again = 0; again < 2 && run.result.status == 1 && results[i].callsMade < row.which; ++again) {
+        ++rerun;
+        run = runWith(folder.path(), fault, counts / "counts.txt", true, row.then);
+        results[i] = check(row, run, reference);
+      }
       results[i].leftBeside = !run.beside.empty();
       if (!run.beside.empty() && !row.then.empty()) {
         // Where the disk was gone the new list may stay; the next run, on
@@ -403,7 +413,8 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
             << " rows past the calls their run made):\n"
             << table.str() << "then every file call failing, after each of " << errorPaths.size()
             << " rows that took an error path: " << goneEndings[0] << "/" << goneEndings[1] << "/"
-            << goneEndings[2] << ", " << leftBeside << " leaving a new list the next run removed\n";
+            << goneEndings[2] << ", " << leftBeside << " leaving a new list the next run removed; " << rerun
+            << " runs made again without a console\n";
 }
 
 }  // namespace
