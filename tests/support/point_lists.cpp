@@ -21,6 +21,19 @@ std::string longList(std::size_t bytes) {
   return list + "\x1A";
 }
 
+std::string smallList(int boss, int points) {
+  const std::string number = std::to_string(boss);
+  std::string text = ";A list of boss ";
+  text.append(number).append("\r\nZone,2,Europe,Bonn,K,-Unpublished-,300,\r\n");
+  text.append("Host,9").append(number).append(",2:24/").append(number).append(",Bonn,B,-Unpublished-,300,\r\n");
+  for (int point = 1; point <= points; ++point) {
+    const std::string pointNumber = std::to_string(point);
+    text.append(",").append(pointNumber).append(",Point_").append(pointNumber);
+    text.append(",Bonn,Sysop,-Unpublished-,300,\r\n");
+  }
+  return text + "\x1A";
+}
+
 namespace {
 
 const std::string kHead =

@@ -11,6 +11,10 @@ namespace testsupport {
 // forty points each, CR LF line ends and a closing 0x1A.
 std::string longList(std::size_t bytes);
 
+// A small 3D list of one Host record, boss 2:24/<boss>, with `points`
+// points: a comment, the Zone record, CR LF line ends and a closing 0x1A.
+std::string smallList(int boss, int points);
+
 // Writes a 3D list of a little more than 2 GiB to `path` and gives its
 // size: a Zone record, a Host record and a point, comment lines of 255 bytes
 // until the list passes 2^31 bytes, another Host record and point, 0x1A.

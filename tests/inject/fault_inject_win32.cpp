@@ -1,0 +1,303 @@
+// Test-only: linked into brax_sweep.exe (the runtime of brax.exe and this
+// object), it makes a chosen Win32 call fail. Before main it points the
+// executable's own import table at wrappers for the calls below, so every
+// such call the program makes, from any file, goes through a wrapper that
+// counts it and, for the chosen call, sets the error and returns what the
+// failing call returns. brax.exe itself is untouched.
+//
+//   BRAX_FAULT=CALL:K:ERROR          the K-th CALL (counted from 1) fails,
+//                                    for instance ReadFile:3:ERROR_IO_DEVICE
+//   BRAX_FAULT_THEN=ERROR            and from then on every file call fails
+//                                    with ERROR (the disk is gone), so the
+//                                    error paths fail too
+//   BRAX_FAULT_COUNTS=FILE           at exit, "CALL COUNT" lines, one a call
+//
+// Reads and writes on the standard handles are neither counted nor failed:
+// the report must get out. CloseHandle closes the handle, then fails.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+enum Call {
+  kCreateFileA,
+  kCreateFileW,
+  kReadFile,
+  kWriteFile,
+  kFlushFileBuffers,
+  kSetFilePointer,
+  kGetFileType,
+  kGetFileSizeEx,
+  kGetFileTime,
+  kSetFileTime,
+  kGetFileInformationByHandle,
+  kGetFileInformationByHandleEx,
+  kSetFileInformationByHandle,
+  kGetFinalPathNameByHandleW,
+  kGetFullPathNameW,
+  kGetFileAttributesA,
+  kFindFirstFileA,
+  kFindNextFileA,
+  kFindFirstFileW,
+  kFindNextFileW,
+  kGetKernelObjectSecurity,
+  kSetKernelObjectSecurity,
+  kCloseHandle,
+  // The calls above are the file calls; those below are not.
+  kGetModuleFileNameA,
+  kGetConsoleScreenBufferInfo,
+  kGetConsoleMode,
+  kWriteConsoleOutputA,
+  kScrollConsoleScreenBufferA,
+  kSetConsoleCursorPosition,
+  kExitProcess,  // not failed: writes the counts
+  kCallCount
+};
+
+struct Row {
+  const char* name;
+  void* wrapper;
+  std::uintptr_t failed;  // what the call returns when it fails
+  void* real = nullptr;
+  long count = 0;
+};
+
+struct Fault {
+  int call = -1;
+  long which = 0;
+  DWORD error = 0;
+  DWORD then = 0;  // every later file call's error
+  bool fired = false;
+} fault;
+
+const char* countsFile = nullptr;
+Row rows[kCallCount];
+
+// Counts the call; the error to fail it with, or 0 to let it through.
+DWORD faultFor(Call call) {
+  long number = ++rows[call].count;
+  if (fault.fired && call < kGetModuleFileNameA) return fault.then;
+  if (fault.call != call || fault.which != number) return 0;
+  fault.fired = true;
+  return fault.error;
+}
+
+template <typename Result>
+Result failedResult(Call call) {
+  if constexpr (std::is_pointer_v<Result>) {
+    return reinterpret_cast<Result>(rows[call].failed);
+  } else {
+    return static_cast<Result>(rows[call].failed);
+  }
+}
+
+// The wrapper of a call that has nothing but its result to show a failure.
+template <Call call, typename Function>
+struct Wrapper;
+template <Call call, typename Result, typename... Arguments>
+struct Wrapper<call, Result(Arguments...)> {
+  static Result WINAPI run(Arguments... arguments) {
+    if (DWORD error = faultFor(call)) {
+      SetLastError(error);
+      return failedResult<Result>(call);
+    }
+    return reinterpret_cast<Result(WINAPI*)(Arguments...)>(rows[call].real)(arguments...);
+  }
+};
+
+template <Call call, typename Function>
+void* wrapperOf(Function*) {
+  return reinterpret_cast<void*>(&Wrapper<call, Function>::run);
+}
+
+bool isStandardHandle(HANDLE handle) {
+  return handle == GetStdHandle(STD_INPUT_HANDLE) || handle == GetStdHandle(STD_OUTPUT_HANDLE) ||
+         handle == GetStdHandle(STD_ERROR_HANDLE);
+}
+
+BOOL WINAPI readFile(HANDLE file, void* buffer, DWORD size, DWORD* got, OVERLAPPED* overlapped) {
+  if (!isStandardHandle(file)) {
+    if (DWORD error = faultFor(kReadFile)) {
+      if (got != nullptr) *got = 0;
+      SetLastError(error);
+      return FALSE;
+    }
+  }
+  return reinterpret_cast<decltype(&ReadFile)>(rows[kReadFile].real)(file, buffer, size, got, overlapped);
+}
+
+BOOL WINAPI writeFile(HANDLE file, const void* bytes, DWORD size, DWORD* put, OVERLAPPED* overlapped) {
+  if (!isStandardHandle(file)) {
+    if (DWORD error = faultFor(kWriteFile)) {
+      if (put != nullptr) *put = 0;
+      SetLastError(error);
+      return FALSE;
+    }
+  }
+  return reinterpret_cast<decltype(&WriteFile)>(rows[kWriteFile].real)(file, bytes, size, put, overlapped);
+}
+
+BOOL WINAPI closeHandle(HANDLE handle) {
+  BOOL closed = reinterpret_cast<decltype(&CloseHandle)>(rows[kCloseHandle].real)(handle);
+  if (DWORD error = faultFor(kCloseHandle)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return closed;
+}
+
+void writeCounts() {
+  if (countsFile == nullptr) return;
+  FILE* out = std::fopen(countsFile, "w");
+  if (out == nullptr) return;
+  for (const Row& row : rows) {
+    if (&row != &rows[kExitProcess]) std::fprintf(out, "%s %ld\n", row.name, row.count);
+  }
+  std::fclose(out);
+}
+
+void WINAPI exitProcess(UINT status) {
+  writeCounts();
+  reinterpret_cast<decltype(&ExitProcess)>(rows[kExitProcess].real)(status);
+}
+
+constexpr std::uintptr_t kInvalidHandle = static_cast<std::uintptr_t>(-1);
+
+void fillRows() {
+  rows[kCreateFileA] = {"CreateFileA", wrapperOf<kCreateFileA>(&CreateFileA), kInvalidHandle};
+  rows[kCreateFileW] = {"CreateFileW", wrapperOf<kCreateFileW>(&CreateFileW), kInvalidHandle};
+  rows[kReadFile] = {"ReadFile", reinterpret_cast<void*>(&readFile), FALSE};
+  rows[kWriteFile] = {"WriteFile", reinterpret_cast<void*>(&writeFile), FALSE};
+  rows[kFlushFileBuffers] = {"FlushFileBuffers", wrapperOf<kFlushFileBuffers>(&FlushFileBuffers), FALSE};
+  rows[kSetFilePointer] = {"SetFilePointer", wrapperOf<kSetFilePointer>(&SetFilePointer), INVALID_SET_FILE_POINTER};
+  rows[kGetFileType] = {"GetFileType", wrapperOf<kGetFileType>(&GetFileType), FILE_TYPE_UNKNOWN};
+  rows[kGetFileSizeEx] = {"GetFileSizeEx", wrapperOf<kGetFileSizeEx>(&GetFileSizeEx), FALSE};
+  rows[kGetFileTime] = {"GetFileTime", wrapperOf<kGetFileTime>(&GetFileTime), FALSE};
+  rows[kSetFileTime] = {"SetFileTime", wrapperOf<kSetFileTime>(&SetFileTime), FALSE};
+  rows[kGetFileInformationByHandle] = {"GetFileInformationByHandle",
+                                       wrapperOf<kGetFileInformationByHandle>(&GetFileInformationByHandle), FALSE};
+  rows[kGetFileInformationByHandleEx] = {
+      "GetFileInformationByHandleEx", wrapperOf<kGetFileInformationByHandleEx>(&GetFileInformationByHandleEx), FALSE};
+  rows[kSetFileInformationByHandle] = {"SetFileInformationByHandle",
+                                       wrapperOf<kSetFileInformationByHandle>(&SetFileInformationByHandle), FALSE};
+  rows[kGetFinalPathNameByHandleW] = {"GetFinalPathNameByHandleW",
+                                      wrapperOf<kGetFinalPathNameByHandleW>(&GetFinalPathNameByHandleW), 0};
+  rows[kGetFullPathNameW] = {"GetFullPathNameW", wrapperOf<kGetFullPathNameW>(&GetFullPathNameW), 0};
+  rows[kGetFileAttributesA] = {"GetFileAttributesA", wrapperOf<kGetFileAttributesA>(&GetFileAttributesA),
+                               INVALID_FILE_ATTRIBUTES};
+  rows[kFindFirstFileA] = {"FindFirstFileA", wrapperOf<kFindFirstFileA>(&FindFirstFileA), kInvalidHandle};
+  rows[kFindNextFileA] = {"FindNextFileA", wrapperOf<kFindNextFileA>(&FindNextFileA), FALSE};
+  rows[kFindFirstFileW] = {"FindFirstFileW", wrapperOf<kFindFirstFileW>(&FindFirstFileW), kInvalidHandle};
+  rows[kFindNextFileW] = {"FindNextFileW", wrapperOf<kFindNextFileW>(&FindNextFileW), FALSE};
+  rows[kGetKernelObjectSecurity] = {"GetKernelObjectSecurity",
+                                    wrapperOf<kGetKernelObjectSecurity>(&GetKernelObjectSecurity), FALSE};
+  rows[kSetKernelObjectSecurity] = {"SetKernelObjectSecurity",
+                                    wrapperOf<kSetKernelObjectSecurity>(&SetKernelObjectSecurity), FALSE};
+  rows[kCloseHandle] = {"CloseHandle", reinterpret_cast<void*>(&closeHandle), FALSE};
+  rows[kGetModuleFileNameA] = {"GetModuleFileNameA", wrapperOf<kGetModuleFileNameA>(&GetModuleFileNameA), 0};
+  rows[kGetConsoleScreenBufferInfo] = {"GetConsoleScreenBufferInfo",
+                                       wrapperOf<kGetConsoleScreenBufferInfo>(&GetConsoleScreenBufferInfo), FALSE};
+  rows[kGetConsoleMode] = {"GetConsoleMode", wrapperOf<kGetConsoleMode>(&GetConsoleMode), FALSE};
+  rows[kWriteConsoleOutputA] = {"WriteConsoleOutputA", wrapperOf<kWriteConsoleOutputA>(&WriteConsoleOutputA),
+                                FALSE};
+  rows[kScrollConsoleScreenBufferA] = {"ScrollConsoleScreenBufferA",
+                                       wrapperOf<kScrollConsoleScreenBufferA>(&ScrollConsoleScreenBufferA), FALSE};
+  rows[kSetConsoleCursorPosition] = {"SetConsoleCursorPosition",
+                                     wrapperOf<kSetConsoleCursorPosition>(&SetConsoleCursorPosition), FALSE};
+  rows[kExitProcess] = {"ExitProcess", reinterpret_cast<void*>(&exitProcess), 0};
+}
+
+DWORD errorNamed(const char* name) {
+  struct Named {
+    const char* name;
+    DWORD error;
+  };
+  static const Named kNames[] = {{"ERROR_FILE_NOT_FOUND", ERROR_FILE_NOT_FOUND},
+                                 {"ERROR_PATH_NOT_FOUND", ERROR_PATH_NOT_FOUND},
+                                 {"ERROR_ACCESS_DENIED", ERROR_ACCESS_DENIED},
+                                 {"ERROR_INVALID_HANDLE", ERROR_INVALID_HANDLE},
+                                 {"ERROR_NOT_ENOUGH_MEMORY", ERROR_NOT_ENOUGH_MEMORY},
+                                 {"ERROR_SHARING_VIOLATION", ERROR_SHARING_VIOLATION},
+                                 {"ERROR_LOCK_VIOLATION", ERROR_LOCK_VIOLATION},
+                                 {"ERROR_NOT_SUPPORTED", ERROR_NOT_SUPPORTED},
+                                 {"ERROR_INVALID_PARAMETER", ERROR_INVALID_PARAMETER},
+                                 {"ERROR_DISK_FULL", ERROR_DISK_FULL},
+                                 {"ERROR_INSUFFICIENT_BUFFER", ERROR_INSUFFICIENT_BUFFER},
+                                 {"ERROR_INVALID_NAME", ERROR_INVALID_NAME},
+                                 {"ERROR_INVALID_OWNER", ERROR_INVALID_OWNER},
+                                 {"ERROR_PRIVILEGE_NOT_HELD", ERROR_PRIVILEGE_NOT_HELD},
+                                 {"ERROR_IO_DEVICE", ERROR_IO_DEVICE}};
+  for (const Named& named : kNames) {
+    if (std::strcmp(named.name, name) == 0) return named.error;
+  }
+  return 0;
+}
+
+// A fault that names no call or error would quietly test nothing.
+[[noreturn]] void refuse(const char* spec) {
+  std::fprintf(stderr, "fault_inject_win32: BRAX_FAULT=%s names no known call and error\n", spec);
+  std::fflush(stderr);
+  std::_Exit(120);
+}
+
+void readFault() {
+  const char* spec = std::getenv("BRAX_FAULT");
+  if (spec == nullptr || *spec == '\0') return;
+  char text[128];
+  if (std::strlen(spec) >= sizeof text) refuse(spec);
+  std::strcpy(text, spec);
+  char* which = std::strchr(text, ':');
+  char* error = which == nullptr ? nullptr : std::strchr(which + 1, ':');
+  if (error == nullptr) refuse(spec);
+  *which++ = '\0';
+  *error++ = '\0';
+  for (int call = 0; call < kCallCount; ++call) {
+    if (std::strcmp(rows[call].name, text) == 0) fault.call = call;
+  }
+  fault.which = std::atol(which);
+  fault.error = errorNamed(error);
+  if (fault.call < 0 || fault.call == kExitProcess || fault.which < 1 || fault.error == 0) refuse(spec);
+  const char* then = std::getenv("BRAX_FAULT_THEN");
+  if (then != nullptr && *then != '\0' && (fault.then = errorNamed(then)) == 0) refuse(then);
+}
+
+void pointImportsAtWrappers() {
+  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       library->Name != 0; ++library) {
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      for (Row& row : rows) {
+        if (std::strcmp(row.name, name) != 0) continue;
+        row.real = reinterpret_cast<void*>(slots->u1.Function);
+        DWORD protection = 0;
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+        slots->u1.Function = reinterpret_cast<ULONGLONG>(row.wrapper);
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+      }
+    }
+  }
+}
+
+[[gnu::constructor]] void installFaults() {
+  fillRows();
+  readFault();
+  countsFile = std::getenv("BRAX_FAULT_COUNTS");
+  pointImportsAtWrappers();
+  // A run that leaves through the C library's exit rather than ExitProcess.
+  std::atexit(writeCounts);
+}
+
+}  // namespace
