@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -22,6 +21,7 @@
 
 #include "brax_folder.h"
 #include "e2e_support.h"
+#include "support/call_counts.h"
 #include "support/point_lists.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
@@ -102,21 +102,12 @@ std::string withoutStamps(const std::string& text) {
   return std::regex_replace(text, std::regex("[0-9]{2} [A-Z][a-z]{2} [0-9:]{8} BRAX"), "STAMP BRAX");
 }
 
-std::map<std::string, long> readCounts(const std::string& path) {
-  std::map<std::string, long> counts;
-  std::ifstream in(path);
-  std::string kind;
-  long count = 0;
-  while (in >> kind >> count) counts[kind] = count;
-  return counts;
-}
-
 TEST(FaultSweep, EveryFailedCallKeepsThePromises) {
   BraxFolder folder;
 
   const std::string countsFile = folder / "counts.txt";
   const Outcome clean = runWith(folder, "", countsFile);
-  std::map<std::string, long> counts = readCounts(countsFile);
+  std::map<std::string, long> counts = testsupport::readCallCounts(countsFile);
   ASSERT_EQ(clean.result.status, 0) << clean.result.out;
   ASSERT_TRUE(clean.out1Dated && clean.out2Dated);
   // A day file that fails to open counts as absent: the older day is taken.

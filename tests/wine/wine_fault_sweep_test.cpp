@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -33,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "call_counts.h"
 #include "point_lists.h"
 #include "process_runner.h"
 #include "scratch_folder.h"
@@ -137,15 +137,6 @@ struct Outcome {
   std::map<std::string, long> calls;  // the calls the run made, by name
 };
 
-std::map<std::string, long> readCounts(const fs::path& path) {
-  std::map<std::string, long> counts;
-  std::ifstream in(path);
-  std::string call;
-  long count = 0;
-  while (in >> call >> count) counts[call] = count;
-  return counts;
-}
-
 // The run's folder afresh: without day 117, ".999" finds the older day 005.
 void layOut(const fs::path& folder, bool day117) {
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -185,7 +176,7 @@ Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path
                             readWholeFile((folder / "pnt24.005").string()) == kOlderDay &&
                             readWholeFile((folder / "BRAX.CFG").string()) == kConfig;
   outcome.beside = winetest::besideFile(folder.string());
-  outcome.calls = readCounts(countsFile);
+  outcome.calls = testsupport::readCallCounts(countsFile);
   return outcome;
 }
 
