@@ -669,6 +669,8 @@ TEST(RecordFile, OpensMeasuresAndCloses) {
   openRecords(record);
   EXPECT_EQ(ioStatus(), 102);
   bind(record, nameOf(path));
+  openRecords(record, 0);
+  EXPECT_EQ(ioStatus(), 2);
   openRecords(record);
   EXPECT_EQ(recordCount(record), 7) << "128-byte records, cut toward zero";
   openRecords(record, 3);  // closes first

@@ -32,6 +32,7 @@ enum ErrorNumber : std::uint16_t {
   kDeviceFailure = 162,   // OS 31, and every POSIX error without a closer match
 
   // Set by the text files themselves.
+  kRecordSizeZero = 2,  // openRecords with record size 0: the text files' own 2, not the OS's
   kDiskReadError = 100,
   kShortWrite = 101,  // fewer bytes written than were buffered
   kFileNotBound = 102,

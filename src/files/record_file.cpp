@@ -22,6 +22,12 @@ void openRecords(RecordFile& file, std::int32_t recordSize) {
     setIoCode(kFileNotBound);
     return;
   }
+  // No run opens records of size 0 (it measures in bytes and tests with
+  // the default); the guard keeps recordCount from dividing by zero.
+  if (recordSize == 0) {
+    setIoCode(kRecordSizeZero);
+    return;
+  }
   if (file.name.empty()) {
     takeStandardStream(os::StandardStream::input, file.osFile);
   } else {

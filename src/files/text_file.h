@@ -167,8 +167,7 @@ void writeOutOpenFiles();
 
 // --- record files ---------------------------------------------------------
 void bind(RecordFile& file, const BoundedText& name);
-// `recordSize` is 1 or more: the program measures in bytes and tests for a
-// file with the default.
+// A record size of 0 sets 2 and opens nothing.
 void openRecords(RecordFile& file, std::int32_t recordSize = 128);
 std::int64_t recordCount(RecordFile& file);
 void close(RecordFile& file);
