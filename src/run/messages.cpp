@@ -37,24 +37,10 @@ void consoleLine(std::string_view text) {
   checkIo();
 }
 
-// "Datei #" + slot + " " + name + tail, on the log and on the console.
-void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::string_view tail) {
-  writeText(file, "Datei #");
-  writeInt(file, slot);
-  writeText(file, " ");
-  writeText(file, name);
-  writeText(file, tail);
-}
-
-// The length of "  X " + "Datei #" + slot + " " + name + a tail of `tail`
-// bytes, as a console line shows it (slots are 1 to 9: one digit).
-std::int32_t slotLineLength(const BoundedText& name, std::int32_t tail) {
-  return 4 + 7 + 1 + 1 + name.length() + tail;
-}
-
-// A problem line as the console shows it, put together for its copy on
-// standard error: up to two names of 255 bytes and the words around them.
-struct ProblemLine {
+// A line put together in memory: up to two names of 255 bytes and the
+// words around them. The slot text every place shows is made here alone,
+// and a problem line is copied to standard error as the console shows it.
+struct LineText {
   char bytes[768];
   std::size_t length = 0;
   void add(std::string_view text) {
@@ -63,6 +49,7 @@ struct ProblemLine {
     text.copy(bytes + length, count);
     length += count;
   }
+  // "Datei #" + slot + " " + name + tail.
   void addSlotText(int slot, const BoundedText& name, std::string_view tail) {
     add("Datei #");
     char digits[12];
@@ -74,6 +61,19 @@ struct ProblemLine {
   }
   std::string_view view() const { return std::string_view(bytes, length); }
 };
+
+// The slot text on the log or on the console.
+void writeSlotText(TextFile& file, int slot, const BoundedText& name, std::string_view tail) {
+  LineText text;
+  text.addSlotText(slot, name, tail);
+  writeText(file, text.view());
+}
+
+// The length of "  X " + "Datei #" + slot + " " + name + a tail of `tail`
+// bytes, as a console line shows it (slots are 1 to 9: one digit).
+std::int32_t slotLineLength(const BoundedText& name, std::int32_t tail) {
+  return 4 + 7 + 1 + 1 + name.length() + tail;
+}
 
 LogClock logClock = {currentDate, currentTime};
 
@@ -124,7 +124,7 @@ void writeProgressMark(bool endOfLine) {
 void writeConfigurationMissing(const ConfigurationPlaces& places) {
   constexpr std::string_view kMissing = "  ? Konfigurationsdatei BRAX.CFG nicht gefunden.";
   consoleLine(kMissing);
-  ProblemLine line;
+  LineText line;
   line.add(kMissing);
   line.add(" Gesucht: ");
   if (places.count == 0) line.add("nirgends, der Pfad des Programms ist nicht verwendbar.");
@@ -299,15 +299,11 @@ void openLog(RunLog& log, const FileName& name) {
     return;
   }
   if (!name.shown.empty()) {
-    writeText(consoleOut, "  ! Protokolldatei ");
-    writeText(consoleOut, name.shown);
-    writeText(consoleOut, " kann nicht erzeugt werden.");
-    endLine(consoleOut);
-    checkIo();
-    ProblemLine line;
+    LineText line;
     line.add("  ! Protokolldatei ");
     line.add(name.shown);
     line.add(" kann nicht erzeugt werden.");
+    consoleLine(line.view());
     copyProblemToErrorStream(line.view());
   }
   bind(log.file, "NUL");
@@ -370,27 +366,25 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
   writeSlotText(log.file, slot, name, text.tail);
   endEntry(log);
 
+  // The console's line, and a problem's copy on standard error.
+  LineText line;
+  const char prefix[] = {' ', ' ', text.marker, ' '};
+  line.add(std::string_view(prefix, sizeof prefix));
+  line.addSlotText(slot, name, text.tail);
   if (text.onConsole) {
     bool overProgress = lastProgress.length > 0 && cursorColumn() == lastProgress.waitingColumn &&
                         cursorRow() == lastProgress.waitingRow;
-    const char prefix[] = {' ', ' ', text.marker, ' '};
-    writeText(consoleOut, std::string_view(prefix, sizeof prefix));
-    writeSlotText(consoleOut, slot, name, text.tail);
+    writeText(consoleOut, line.view());
     if (overProgress) {
-      std::int32_t written = slotLineLength(name, static_cast<std::int32_t>(text.tail.size()));
-      for (; written < lastProgress.length; ++written) writeChar(consoleOut, ' ');
+      for (auto written = line.length; written < static_cast<std::size_t>(lastProgress.length); ++written) {
+        writeChar(consoleOut, ' ');
+      }
     }
   }
   lastProgress.length = 0;
   endLine(consoleOut);  // after a Converted list, below its last progress line
   checkIo();
-  if (text.problem) {
-    ProblemLine line;
-    const char prefix[] = {' ', ' ', text.marker, ' '};
-    line.add(std::string_view(prefix, sizeof prefix));
-    line.addSlotText(slot, name, text.tail);
-    copyProblemToErrorStream(line.view());
-  }
+  if (text.problem) copyProblemToErrorStream(line.view());
 }
 
 void closeLog(RunLog& log) {
