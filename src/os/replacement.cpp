@@ -92,7 +92,7 @@ std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
 
   Handle created = kNoHandle;
   bool refused = false;
-  code = createBeside(path, state.newPath, sizeof state.newPath, &created, &refused);
+  code = createBeside(path, old, state.newPath, sizeof state.newPath, &created, &refused);
   if (code != 0 || refused) {
     releaseHandle(old);
     *inPlace = refused;

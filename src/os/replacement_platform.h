@@ -22,18 +22,19 @@ enum class ReplaceWay : std::uint8_t { beside, inPlace };
 // *old is kNoHandle. *way is inPlace (and nothing is held) when the old
 // file cannot be replaced by a new one without changing what it is: no
 // regular file, several links, a mount point, a file that is still a link
-// once the links on the way were followed, or a platform where the file's
-// place cannot be had.
+// once the links on the way were followed.
 std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way);
 
-// Creates the new list beside `path`, exclusively, under a name that did
-// not exist before (`newPath`, within `capacity`), and holds it: nothing
-// that existed before is ever opened. Leftovers of killed runs beside
-// `path` are removed first where they surely are such (ours, unheld, a
+// Creates the new list beside `path` (where the platform asks the held old
+// list where it lies, beside that place), exclusively, under a name that
+// did not exist before (`newPath`, within `capacity`), and holds it:
+// nothing that existed before is ever opened. Leftovers of killed runs
+// beside it are removed first where they surely are such (ours, unheld, a
 // regular file with one link). *refused is set (and 0 returned) when the
-// folder takes no new file, or keeps every entry it has (append-only,
-// immutable); the caller then writes in place.
-std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
+// folder takes no new file, keeps every entry it has (append-only,
+// immutable), or the old list's place cannot be had; the caller then
+// writes in place.
+std::uint16_t createBeside(const char* path, Handle old, char* newPath, std::size_t capacity, Handle* created,
                            bool* refused);
 
 // How one try at creating a new list under a name went.

@@ -157,8 +157,9 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   return 0;
 }
 
-std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
-                           bool* refused) {
+// The old list lies at `path`: brax followed every link on the way itself.
+std::uint16_t createBeside(const char* path, Handle /*old*/, char* newPath, std::size_t capacity,
+                           Handle* created, bool* refused) {
   *created = kNoHandle;
   *refused = false;
   char folderPath[kPlatformNameCapacity];

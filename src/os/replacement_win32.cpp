@@ -32,14 +32,6 @@ constexpr std::size_t kLongestFileName = 255;
 
 HANDLE windowsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// Where holdOldList found the old list really is, for the createBeside that
-// openReplacement calls next with the same path.
-struct HeldPlace {
-  char path[kPlatformNameCapacity];
-  wchar_t place[kWidePathCapacity];
-};
-HeldPlace heldPlace{};
-
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The list's name is case-blind here, as Windows names are: a leftover made
@@ -224,7 +216,6 @@ DWORD renameOver(HANDLE file, const wchar_t* target) {
 std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   *old = kNoHandle;
   *way = ReplaceWay::beside;
-  heldPlace.path[0] = '\0';
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.bInheritHandle = TRUE;
@@ -246,35 +237,30 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
     return 0;
   }
   // A device, a folder, a file still a reparse point once every link is
-  // followed (a deduplicated or cloud file), a file with several names, or
-  // one whose place the platform cannot tell stays what it is: it is
-  // written in place.
+  // followed (a deduplicated or cloud file) or a file with several names
+  // stays what it is: it is written in place.
   BY_HANDLE_FILE_INFORMATION info{};
   constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  std::size_t length = std::strlen(path);
   if (GetFileType(held) != FILE_TYPE_DISK || !GetFileInformationByHandle(held, &info) ||
-      (info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1 || length >= sizeof heldPlace.path ||
-      !finalPathOf(held, heldPlace.place, kWidePathCapacity)) {
+      (info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) {
     CloseHandle(held);
     *way = ReplaceWay::inPlace;
     return 0;
   }
-  std::memcpy(heldPlace.path, path, length + 1);
   *old = reinterpret_cast<Handle>(held);
   return 0;
 }
 
-std::uint16_t createBeside(const char* path, char* newPath, std::size_t capacity, Handle* created,
+std::uint16_t createBeside(const char* path, Handle old, char* newPath, std::size_t capacity, Handle* created,
                            bool* refused) {
   *created = kNoHandle;
   *refused = false;
-  // Beside the old list where it really is; with none, beside the name.
+  // Beside the old list where it really is (one whose place the platform
+  // cannot tell is written in place); with none, beside the name.
   wchar_t place[kWidePathCapacity];
-  bool known = std::strcmp(heldPlace.path, path) == 0;
-  heldPlace.path[0] = '\0';
-  if (known) {
-    std::wmemcpy(place, heldPlace.place, kWidePathCapacity);
-  } else if (!fullPathOf(path, place, kWidePathCapacity)) {
+  bool found = old != kNoHandle ? finalPathOf(windowsHandle(old), place, kWidePathCapacity)
+                                : fullPathOf(path, place, kWidePathCapacity);
+  if (!found) {
     *refused = true;
     return 0;
   }
