@@ -22,9 +22,9 @@
 #include "brax_folder.h"
 #include "e2e_support.h"
 #include "support/call_counts.h"
-#include "support/point_lists.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/sweep_run.h"
 
 namespace {
 
@@ -39,15 +39,7 @@ const char* const kKinds[] = {"open",   "read",     "write",  "lseek",  "fstat",
                               "openat", "unlinkat", "stat",   "fchown", "fchmod", "xattr", "dup", "lease"};
 const char* const kErrors[] = {"EIO", "ENOSPC", "EACCES", "EINTR", "EAGAIN"};
 
-const std::string kConfig =
-    "NODELIST3D_1 pnt24.999\r\nNODELIST4D_1 out1.lst\r\nZONE_1 DETECT\r\nCOMMENTS_1 YES\r\n"
-    "NODELIST3D_2 in2.lst\r\nNODELIST4D_2 out2.lst\r\nZONE_2 2\r\n"
-    "LOGFILE brax.log\r\n";
-const std::string kList1 = testsupport::smallList(1, 40);
-const std::string kList2 = testsupport::smallList(2, 60);
-const std::string kEarlierLog = "\r\n> 01 Jan 00:00:00 BRAX an earlier run\r\n";
-const std::string kOldOutput2 = "Boss,2:24/99\r\n\x1A";
-const std::string kOlderDay = testsupport::smallList(5, 3);
+using namespace testsupport::sweeprun;
 
 struct Outcome {
   ProcessResult result;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "brax_folder.h"
+#include "e2e_support.h"
 #include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
@@ -318,10 +319,7 @@ TEST_F(ListSafety, AHeldNewestListIsPresentNotMissing) {
   writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 pnt.999\nNODELIST4D_1 OUT.LST\nLOGFILE BRAX.LOG\n");
   writeWholeFile(folder / "pnt.364", longList(2000));
   writeWholeFile(folder / "pnt.365", longList(3000));
-  ProcessResult run = runShell(
-      "(flock -x pnt.365 -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done') >/dev/null 2>&1 & "
-      "while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; echo > done; wait; exit $s",
-      folder.path());
+  ProcessResult run = runShell(e2e::braxWhileHeld(e2e::lockedUntilDone("pnt.365")), folder.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("  ? Datei #1 PNT.365 nicht gefunden."), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(folder / "OUT.LST")) << "PNT.364 converted in its place";

@@ -107,11 +107,8 @@ TEST_F(Replacement, LeftoversOfKilledRunsAreRemovedOnlyWhenSurelyOurs) {
                               "OUT.LST.brax-new-00000000deadbeef.txt", "OUT.LST.brax-new-00000000DEADBEEF"};
   for (const char* name : lookAlikes) writeWholeFile(folder / name, "somebody's file");
   writeWholeFile(folder / "OUT.LST.brax-new-0000000000000abc", "held by a live run");
-  std::string heldOpen = "flock -x OUT.LST.brax-new-0000000000000abc -c 'echo > held; while [ ! -e done ]; do "
-                         "sleep 0.01; done'";
-  ProcessResult run = runShell("(" + heldOpen + ") & while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; "
-                               "echo > done; wait; exit $s",
-                               folder.path());
+  ProcessResult run =
+      runShell(e2e::braxWhileHeld(e2e::lockedUntilDone("OUT.LST.brax-new-0000000000000abc")), folder.path());
   expectConverted(run);
   std::set<std::string> kept = {"OUT.LST.brax-new-0000000000000abc"};
   for (const char* name : lookAlikes) {
@@ -241,9 +238,7 @@ TEST_F(Replacement, AFailedPutInPlaceKeepsTheOldListAndTheRunGoesOn) {
 TEST_F(Replacement, AListAnotherProgramHasOpenForWritingIsNotReplaced) {
   struct stat before = statOf(folder / "OUT.LST");
   ProcessResult run = runShell(
-      "(exec 3>>OUT.LST; echo > held; while [ ! -e done ]; do sleep 0.01; done; echo later >&3) & "
-      "while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; echo > done; wait; exit $s",
-      folder.path());
+      e2e::braxWhileHeld(std::string("exec 3>>OUT.LST; ") + e2e::kHoldUntilDone + "; echo later >&3"), folder.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden."), std::string::npos) << run.out;
   EXPECT_EQ(statOf(folder / "OUT.LST").st_ino, before.st_ino);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brax_folder.h"
+#include "e2e_support.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
 
@@ -200,10 +201,7 @@ TEST_F(RunTest, AHeldNewestListIsNotPassedOver) {
   writeWholeFile(path("pnt24.005"), "january\r\n");
   setModificationTime(path("pnt24.360"), 1703592000, 0);
   setModificationTime(path("pnt24.005"), 1704456000, 0);
-  RunResult result = testsupport::runShell(
-      "(flock -x pnt24.005 -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done') >/dev/null 2>&1 & "
-      "while [ ! -e held ]; do sleep 0.01; done; ./brax; s=$?; echo > done; wait; exit $s",
-      folder_.path());
+  RunResult result = testsupport::runShell(e2e::braxWhileHeld(e2e::lockedUntilDone("pnt24.005")), folder_.path());
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_NE(result.out.find("  ? Datei #1 PNT24.005 nicht gefunden."), std::string::npos) << result.out;
   EXPECT_EQ(readWholeFile(path("out.lst")), "<missing>") << "December's list converted in its place";

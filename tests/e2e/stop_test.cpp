@@ -146,7 +146,7 @@ TEST_F(Stop, AStopWhileTheLastSlotWaitsIsNotLost) {
   writeList(longList(4096));
   listfixture::writeOldOutput(folder / "OUT.LST");
   ProcessResult run = runShell(
-      "(flock -x OUT.LST -c 'echo > held; while [ ! -e done ]; do sleep 0.01; done') >/dev/null 2>&1 & "
+      "(" + e2e::lockedUntilDone("OUT.LST") + ") >/dev/null 2>&1 & "
       "while [ ! -e held ]; do sleep 0.01; done; ./brax >/dev/null 2>&1 & pid=$!; "
       "while ! grep -q 'BRAX Start' BRAX.LOG 2>/dev/null; do sleep 0.01; done; sleep 0.3; kill -TERM $pid; "
       "wait $pid; s=$?; echo > done; wait; echo $s",

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "call_counts.h"
-#include "point_lists.h"
 #include "process_runner.h"
 #include "scratch_folder.h"
+#include "sweep_run.h"
 #include "wine_support.h"
 
 namespace {
@@ -89,15 +89,7 @@ const std::vector<CallErrors> kCalls = {
 
 // The lists and the log of the Linux sweep; the console is 8 rows high, so
 // the run scrolls it.
-const std::string kConfig =
-    "NODELIST3D_1 pnt24.999\r\nNODELIST4D_1 out1.lst\r\nZONE_1 DETECT\r\nCOMMENTS_1 YES\r\n"
-    "NODELIST3D_2 in2.lst\r\nNODELIST4D_2 out2.lst\r\nZONE_2 2\r\n"
-    "LOGFILE brax.log\r\n";
-const std::string kList1 = testsupport::smallList(1, 40);
-const std::string kList2 = testsupport::smallList(2, 60);
-const std::string kOlderDay = testsupport::smallList(5, 3);
-const std::string kEarlierLog = "\r\n> 01 Jan 00:00:00 BRAX an earlier run\r\n";
-const std::string kOldOutput2 = "Boss,2:24/99\r\n\x1A";
+using namespace testsupport::sweeprun;
 constexpr int kSecondsPerRun = 60;
 
 void setTime(const fs::path& path, long long seconds) {
