@@ -27,6 +27,15 @@ using testsupport::writeWholeFile;
 
 class Stop : public ListFolder {};
 
+// Shell text: brax in the background with a watchdog that kills it after
+// `watchdogSeconds` (the status would show 137); `untilDue` runs until the
+// moment comes, then brax gets `signal`; brax's exit status is printed.
+std::string signalBrax(const std::string& untilDue, const std::string& signal, int watchdogSeconds) {
+  return "./brax >/dev/null 2>&1 & pid=$!; (sleep " + std::to_string(watchdogSeconds) +
+         "; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; " + untilDue + " kill -" + signal +
+         " $pid; wait $pid; s=$?; kill $dog; echo $s";
+}
+
 struct Wait {
   const char* what;
   const char* setUp;   // shell commands in the folder before brax starts
@@ -54,10 +63,8 @@ TEST_F(Stop, AStopSignalEndsTheRunWhateverItWaitsOn) {
     // start on a busy machine is not taken for a stop before the run.
     const std::string started =
         wait.logOpen ? "i=0; while [ ! -e BRAX.LOG ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; " : "";
-    ProcessResult run = runShell(std::string(wait.setUp) +
-                                     "\n./brax >/dev/null 2>&1 & pid=$!; (sleep 20; kill -KILL $pid) >/dev/null 2>&1 & "
-                                     "dog=$!; " + started + "sleep 0.5; kill -TERM $pid; wait $pid; s=$?; kill $dog; "
-                                     "[ -f reader ] && kill $(cat reader); echo $s",
+    ProcessResult run = runShell(std::string(wait.setUp) + "\n" + signalBrax(started + "sleep 0.5;", "TERM", 20) +
+                                     "; [ -f reader ] && kill $(cat reader)",
                                  folder.path());
     EXPECT_EQ(run.out, "143\n") << wait.what << run.err;
     if (wait.logOpen) {
@@ -127,10 +134,7 @@ TEST_F(Stop, AListWrittenInPlaceIsFinishedBeforeTheRunStops) {
   listfixture::writeOldOutput(folder / "OUT.LST");
   ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
   ProcessResult run = runShell(
-      "./brax >/dev/null 2>&1 & pid=$!; (sleep 60; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; "
-      "while [ $(stat -c %s second-name) -lt 1000000 ]; do sleep 0.001; done; kill -TERM $pid; "
-      "wait $pid; s=$?; kill $dog; echo $s",
-      folder.path());
+      signalBrax("while [ $(stat -c %s second-name) -lt 1000000 ]; do sleep 0.001; done;", "TERM", 60), folder.path());
   EXPECT_EQ(run.out, "143\n") << run.err;
   EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted) << "the list written in place is whole";
   EXPECT_TRUE(readWholeFile(folder / "second-name") == converted);
@@ -192,11 +196,8 @@ TEST_F(Stop, AKilledRunLeavesTheEntriesOfWhatItDid) {
   writeWholeFile(folder / "BRAX.CFG",
                  "NODELIST3D_1 small.lst\nNODELIST4D_1 SMALL.OUT\nNODELIST3D_2 in.lst\nNODELIST4D_2 OUT.LST\n"
                  "LOGFILE BRAX.LOG\n");
-  ProcessResult run = runShell(
-      "./brax >/dev/null 2>&1 & pid=$!; (sleep 60; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; "
-      "while ! ls | grep -q '^OUT.LST.brax-new-'; do sleep 0.001; done; kill -KILL $pid; "
-      "wait $pid; s=$?; kill $dog; echo $s",
-      folder.path());
+  ProcessResult run =
+      runShell(signalBrax("while ! ls | grep -q '^OUT.LST.brax-new-'; do sleep 0.001; done;", "KILL", 60), folder.path());
   EXPECT_EQ(run.out, "137\n") << run.err;
   EXPECT_TRUE(std::filesystem::exists(folder / "SMALL.OUT"));
   std::string log = readWholeFile(folder / "BRAX.LOG");
