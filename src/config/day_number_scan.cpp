@@ -31,7 +31,7 @@ void noteEntry(const os::ListedEntry& entry, void* context) {
   if (day > kHighestDayNumber) return;
   // Two spellings of one day number on a case-telling file system: the
   // later time stands for the day.
-  DosFileTime time = listedFileTime(entry.modified);
+  DosFileTime time = listedFileTime(os::listedModified(entry));
   if (!target.scan.present[day] || time > target.scan.time[day]) target.scan.time[day] = time;
   target.scan.present[day] = true;
 }

@@ -111,14 +111,19 @@ bool fileStamp(Handle handle, FileStamp* stamp);
 
 Handle standardHandle(StandardStream stream);
 
-// One entry of a directory listing: its name and, for a regular file (a
-// link to one counts), its last-write time in the units of
-// FileStamp::modified; 0 for anything else or when it cannot be had. The
-// time comes from the folder, so a file another program holds has one too.
+// One entry of a directory listing, valid while `visit` runs: its name, and
+// what the platform keeps of it for listedModified.
 struct ListedEntry {
   const char* name;
-  std::int64_t modified;
+  const void* platformEntry;
 };
+
+// For a regular file (a link to one counts), its last-write time in the
+// units of FileStamp::modified; 0 for anything else or when it cannot be
+// had. The time comes from the folder, so a file another program holds has
+// one too. Asked only of the entries a caller wants: on POSIX each answer
+// is a look at the name in the folder.
+std::int64_t listedModified(const ListedEntry& entry);
 
 // Calls `visit` with every entry of the directory (without "." and ".."),
 // in the order the OS gives them. The directory is named as for openFile.

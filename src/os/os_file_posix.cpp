@@ -204,17 +204,20 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEnt
   while (const dirent* entry = nextEntry(listing)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    // The time is read beside the name, without opening the file: a lock
-    // another program holds does not hide it.
-    struct stat info {};
-    std::int64_t modified = 0;
-    if (uninterrupted([&] { return ::fstatat(::dirfd(listing), name, &info, 0); }) == 0 && S_ISREG(info.st_mode)) {
-      modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    }
-    visit(ListedEntry{name, modified}, context);
+    int folder = ::dirfd(listing);
+    visit(ListedEntry{name, &folder}, context);
   }
   ::closedir(listing);
   return 0;
+}
+
+// The time is read beside the name, without opening the file: a lock
+// another program holds does not hide it.
+std::int64_t listedModified(const ListedEntry& entry) {
+  int folder = *static_cast<const int*>(entry.platformEntry);
+  struct stat info {};
+  if (uninterrupted([&] { return ::fstatat(folder, entry.name, &info, 0); }) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
 
 }  // namespace brax::os

@@ -166,17 +166,19 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEnt
   do {
     const char* name = entry.cFileName;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    // The folder's record of the file: a file another program holds keeps
-    // its time here, where opening it would fail.
-    std::int64_t modified = 0;
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      modified = static_cast<std::int64_t>(static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
-                                           entry.ftLastWriteTime.dwLowDateTime);
-    }
-    visit(ListedEntry{name, modified}, context);
+    visit(ListedEntry{name, &entry}, context);
   } while (FindNextFileA(search, &entry));
   FindClose(search);
   return 0;
+}
+
+// The folder's record of the file: a file another program holds keeps its
+// time here, where opening it would fail.
+std::int64_t listedModified(const ListedEntry& listed) {
+  const auto& entry = *static_cast<const WIN32_FIND_DATAA*>(listed.platformEntry);
+  if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
+  return static_cast<std::int64_t>(static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
+                                   entry.ftLastWriteTime.dwLowDateTime);
 }
 
 // Windows's lazy writer starts writing a file's pages on its own; the
