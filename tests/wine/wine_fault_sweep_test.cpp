@@ -270,7 +270,30 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
 }
 
 // The rows, run two at a time, each worker in a folder of its own.
-std::atomic<int> rerun{0};  // runs made again because Wine gave them no console
+std::atomic<int> rerun{0};  // runs made again because Wine's console failed them
+
+// Now and then Wine's console fails a run: it gives the run no console (the
+// run ends with status 1 before the fault, if any, was reached), or it takes
+// none of the run's output (nothing at all reaches the terminal; seen once,
+// ending with status 101). Such a run tested nothing or cannot be seen, so
+// it is made again, at most twice; a fault of brax's own comes back each
+// time. `call` and `which` name the run's fault, if it has one.
+bool consoleFailed(const Outcome& run, const std::string& call, long which) {
+  if (run.result.out.empty()) return true;
+  if (run.result.status != 1) return false;
+  const auto made = run.calls.find(call);
+  return call.empty() || made == run.calls.end() || made->second < which;
+}
+
+template <typename Run>
+Outcome runAgainIfConsoleFailed(Run run, const std::string& call = "", long which = 0) {
+  Outcome outcome = run();
+  for (int again = 0; again < 2 && consoleFailed(outcome, call, which); ++again) {
+    ++rerun;
+    outcome = run();
+  }
+  return outcome;
+}
 
 std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& reference) {
   std::vector<RowResult> results(rows.size());
@@ -282,21 +305,15 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& re
     for (std::size_t i = next++; i < rows.size(); i = next++) {
       const Row& row = rows[i];
       const std::string fault = row.call + ":" + std::to_string(row.which) + ":" + row.error;
-      Outcome run = runWith(folder.path(), fault, counts / "counts.txt", true, row.then);
+      const Outcome run = runAgainIfConsoleFailed(
+          [&] { return runWith(folder.path(), fault, counts / "counts.txt", true, row.then); }, row.call, row.which);
       results[i] = check(row, run, reference);
-      // Now and then Wine gives a run no console (status 1 before any file
-      // call): the fault never fired and the run tested nothing, so it is
-      // run again.
-      for (int again = 0; again < 2 && run.result.status == 1 && results[i].callsMade < row.which; ++again) {
-        ++rerun;
-        run = runWith(folder.path(), fault, counts / "counts.txt", true, row.then);
-        results[i] = check(row, run, reference);
-      }
       results[i].leftBeside = !run.beside.empty();
       if (!run.beside.empty() && !row.then.empty()) {
         // Where the disk was gone the new list may stay; the next run, on
         // a disk that works, removes it and converts.
-        const Outcome nextRun = runWith(folder.path(), "", counts / "counts.txt", true, "", false);
+        const Outcome nextRun =
+            runAgainIfConsoleFailed([&] { return runWith(folder.path(), "", counts / "counts.txt", true, "", false); });
         if (!nextRun.beside.empty() || nextRun.result.status != 0 || nextRun.out1 != reference.clean.out1 ||
             nextRun.out2 != reference.clean.out2) {
           results[i].broken += "the next run did not clear the leftover or convert:\n" + nextRun.result.out;
@@ -316,7 +333,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   Reference reference;
   // The counts file lies outside the run's folder, which each run empties.
   ScratchFolder countsFolder("wine-sweep-counts");
-  reference.clean = runWith(folder.path(), "", countsFolder / "counts.txt");
+  reference.clean = runAgainIfConsoleFailed([&] { return runWith(folder.path(), "", countsFolder / "counts.txt"); });
   ASSERT_EQ(reference.clean.result.status, 0) << reference.clean.result.out;
   ASSERT_NE(reference.clean.out1, "<missing>");
   ASSERT_NE(reference.clean.out2, kOldOutput2);
@@ -327,7 +344,8 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   ASSERT_EQ(reference.clean.out2Step, reference.list2Step);
   // A day file that cannot be opened or listed counts as absent: the older
   // day is taken.
-  reference.olderDayConverted = runWith(folder.path(), "", countsFolder / "counts.txt", false).out1;
+  reference.olderDayConverted =
+      runAgainIfConsoleFailed([&] { return runWith(folder.path(), "", countsFolder / "counts.txt", false); }).out1;
   ASSERT_NE(reference.olderDayConverted, "<missing>");
   ASSERT_NE(reference.olderDayConverted, reference.clean.out1);
 
@@ -397,7 +415,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
             << table.str() << "then every file call failing, after each of " << errorPaths.size()
             << " rows that took an error path: " << goneEndings[0] << "/" << goneEndings[1] << "/"
             << goneEndings[2] << ", " << leftBeside << " leaving a new list the next run removed; " << rerun
-            << " runs made again without a console\n";
+            << " runs made again because Wine's console failed them\n";
 }
 
 }  // namespace
