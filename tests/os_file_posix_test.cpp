@@ -178,9 +178,9 @@ TEST(OsFile, StandardHandlesAreNeverClosed) {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     bool wasOpen = ::fcntl(descriptor, F_GETFD) != -1;
     os::File standard;
-    os::takeStandardHandle(descriptor, standard);
+    os::borrowHandle(descriptor, standard);
     os::closeFile(standard);
-    os::takeStandardHandle(descriptor, standard);
+    os::borrowHandle(descriptor, standard);
     os::discardFile(standard);
     EXPECT_EQ(::fcntl(descriptor, F_GETFD) != -1, wasOpen) << descriptor;
   }

@@ -236,9 +236,9 @@ TEST(OsFileWindows, DirectoryListings) {
 TEST(OsFileWindows, StandardHandlesAreNeverClosed) {
   os::Handle output = os::standardHandle(os::StandardStream::output);
   os::File standard;
-  os::takeStandardHandle(output, standard);
+  os::borrowHandle(output, standard);
   os::closeFile(standard);
-  os::takeStandardHandle(output, standard);
+  os::borrowHandle(output, standard);
   os::discardFile(standard);
   EXPECT_EQ(os::standardHandle(os::StandardStream::output), output);
   EXPECT_NE(GetFileType(reinterpret_cast<HANDLE>(output)), static_cast<DWORD>(FILE_TYPE_UNKNOWN));

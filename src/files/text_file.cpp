@@ -193,7 +193,7 @@ bool ioPending() { return files.pendingCode != 0; }
 // --- shared with the record files -------------------------------------------
 
 void takeStandardStream(os::StandardStream stream, os::File& file) {
-  os::takeStandardHandle(files.standardHandles[static_cast<int>(stream)], file);
+  os::borrowHandle(files.standardHandles[static_cast<int>(stream)], file);
 }
 
 void transferBuffer(TextFile& file) {
@@ -295,7 +295,7 @@ void abandon(TextFile& file) { closeFile(file, false); }
 void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*output)(TextFile& file),
                     bool flushEveryLine) {
   bind(file, BoundedText());
-  os::takeStandardHandle(handle, file.osFile);
+  os::borrowHandle(handle, file.osFile);
   bool reading = mode == FileMode::reading;
   file.mode = reading ? FileMode::reading : FileMode::writing;
   file.kind = FileKind::openHandle;

@@ -21,14 +21,14 @@ std::uint16_t openOnceAs(const char* path, OpenMode mode, File& file) {
 void empty(File& file) {
   file.handle = kNoHandle;
   file.kind = FileType::unknown;
-  file.standard = false;
+  file.borrowed = false;
   file.replacing = false;
   file.replacement.old = kNoHandle;
 }
 
-// The one place that keeps a standard handle open.
+// The one place that keeps a borrowed handle open.
 void release(File& file) {
-  if (!file.standard) releaseHandle(file.handle);
+  if (!file.borrowed) releaseHandle(file.handle);
   empty(file);
 }
 
@@ -57,10 +57,10 @@ std::uint16_t openFile(const char* name, OpenMode mode, File& file) {
   return code;
 }
 
-void takeStandardHandle(Handle handle, File& file) {
+void borrowHandle(Handle handle, File& file) {
   empty(file);
   file.handle = handle;
-  file.standard = true;
+  file.borrowed = true;
   file.kind = fileType(handle);
 }
 

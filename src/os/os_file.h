@@ -61,9 +61,9 @@ struct Replacement {
 struct File {
   Handle handle = kNoHandle;
   FileType kind = FileType::unknown;  // asked once, when it is opened
-  // A standard stream's handle taken as it is (takeStandardHandle): the
-  // seam never releases it.
-  bool standard = false;
+  // A handle that another part of the program owns, taken as it is
+  // (borrowHandle): the seam never releases it.
+  bool borrowed = false;
   // The handle is a new list that closeFile puts in place of the old one;
   // false for a file written in place.
   bool replacing = false;
@@ -80,13 +80,14 @@ struct File {
 // on failure its handle is kNoHandle.
 std::uint16_t openFile(const char* name, OpenMode mode, File& file);
 
-// Makes `file` the standard stream's `handle` (which may be another
-// handle a test or the start-up put in its place): its kind is asked, and
-// closeFile and discardFile never release it.
-void takeStandardHandle(Handle handle, File& file);
+// Makes `file` a handle that another part of the program owns: a standard
+// stream's (or the handle a test or the start-up put in its place), or the
+// console's. Its kind is asked, and closeFile and discardFile never release
+// it.
+void borrowHandle(Handle handle, File& file);
 
 // Releases the file's handle. Character devices are released too; callers
-// that must keep them open look at the kind first. A standard handle is
+// that must keep them open look at the kind first. A borrowed handle is
 // never released. A replaceWrite file is put in place of the old one
 // first: returns the error of that step, and 0 otherwise (a failing
 // release itself is not reported). The file is left empty (kNoHandle).

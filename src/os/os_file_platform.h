@@ -28,7 +28,7 @@ std::uint16_t platformName(const char* name, char* path, std::size_t capacity);
 std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle);
 
 // Releases a handle this seam opened (kNoHandle: nothing). Whether a file
-// may be released at all is os_file.cpp's to say (File::standard).
+// may be released at all is os_file.cpp's to say (File::borrowed).
 void releaseHandle(Handle handle);
 
 // The pauses between tries at a file another program holds: about two
