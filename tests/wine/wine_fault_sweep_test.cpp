@@ -269,7 +269,6 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
   return result;
 }
 
-// The rows, run two at a time, each worker in a folder of its own.
 std::atomic<int> rerun{0};  // runs made again because Wine's console failed them
 
 // Now and then Wine's console fails a run: it gives the run no console (the
@@ -295,6 +294,7 @@ Outcome runAgainIfConsoleFailed(Run run, const std::string& call = "", long whic
   return outcome;
 }
 
+// The rows, run two at a time, each worker in a folder of its own.
 std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& reference) {
   std::vector<RowResult> results(rows.size());
   std::atomic<std::size_t> next{0};
