@@ -147,8 +147,8 @@ void layOut(const fs::path& folder, bool day117) {
 // One run of brax_sweep.exe in `folder`, laid out afresh unless `layOutFirst`
 // is false, with `fault` and `then` for the injector, its calls counted into
 // `countsFile` (outside the folder).
-Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path& countsFile, bool day117 = true,
-                const std::string& then = "", bool layOutFirst = true) {
+Outcome runOnce(const fs::path& folder, const std::string& fault, const fs::path& countsFile, bool day117,
+                const std::string& then, bool layOutFirst) {
   if (layOutFirst) layOut(folder, day117);
   fs::remove(countsFile);
   const std::string environment = "BRAX_FAULT=" + shellQuote(fault) + " BRAX_FAULT_THEN=" + shellQuote(then) +
@@ -169,6 +169,33 @@ Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path
                             readWholeFile((folder / "BRAX.CFG").string()) == kConfig;
   outcome.beside = winetest::besideFile(folder.string());
   outcome.calls = testsupport::readCallCounts(countsFile);
+  return outcome;
+}
+
+std::atomic<int> rerun{0};  // runs made again because Wine's console failed them
+
+// Now and then Wine's console fails a run: it gives the run no console (the
+// run ends with status 1 before its fault, if any, was reached), or it takes
+// none of the run's output (nothing at all reaches the terminal; seen once,
+// ending with status 101). Such a run tested nothing or cannot be seen.
+bool consoleFailed(const Outcome& run, const std::string& fault) {
+  if (run.result.out.empty()) return true;
+  if (run.result.status != 1) return false;
+  if (fault.empty()) return true;  // status 1 is only ever a run without a console
+  const std::string call = fault.substr(0, fault.find(':'));
+  const auto made = run.calls.find(call);
+  return made == run.calls.end() || made->second < std::stol(fault.substr(call.size() + 1));
+}
+
+// runOnce, made again at most twice while Wine's console fails the run; a
+// fault of brax's own comes back each time.
+Outcome runWith(const fs::path& folder, const std::string& fault, const fs::path& countsFile, bool day117 = true,
+                const std::string& then = "", bool layOutFirst = true) {
+  Outcome outcome = runOnce(folder, fault, countsFile, day117, then, layOutFirst);
+  for (int again = 0; again < 2 && consoleFailed(outcome, fault); ++again) {
+    ++rerun;
+    outcome = runOnce(folder, fault, countsFile, day117, then, layOutFirst);
+  }
   return outcome;
 }
 
@@ -269,31 +296,6 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
   return result;
 }
 
-std::atomic<int> rerun{0};  // runs made again because Wine's console failed them
-
-// Now and then Wine's console fails a run: it gives the run no console (the
-// run ends with status 1 before the fault, if any, was reached), or it takes
-// none of the run's output (nothing at all reaches the terminal; seen once,
-// ending with status 101). Such a run tested nothing or cannot be seen, so
-// it is made again, at most twice; a fault of brax's own comes back each
-// time. `call` and `which` name the run's fault, if it has one.
-bool consoleFailed(const Outcome& run, const std::string& call, long which) {
-  if (run.result.out.empty()) return true;
-  if (run.result.status != 1) return false;
-  const auto made = run.calls.find(call);
-  return call.empty() || made == run.calls.end() || made->second < which;
-}
-
-template <typename Run>
-Outcome runAgainIfConsoleFailed(Run run, const std::string& call = "", long which = 0) {
-  Outcome outcome = run();
-  for (int again = 0; again < 2 && consoleFailed(outcome, call, which); ++again) {
-    ++rerun;
-    outcome = run();
-  }
-  return outcome;
-}
-
 // The rows, run two at a time, each worker in a folder of its own.
 std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& reference) {
   std::vector<RowResult> results(rows.size());
@@ -305,15 +307,13 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, const Reference& re
     for (std::size_t i = next++; i < rows.size(); i = next++) {
       const Row& row = rows[i];
       const std::string fault = row.call + ":" + std::to_string(row.which) + ":" + row.error;
-      const Outcome run = runAgainIfConsoleFailed(
-          [&] { return runWith(folder.path(), fault, counts / "counts.txt", true, row.then); }, row.call, row.which);
+      const Outcome run = runWith(folder.path(), fault, counts / "counts.txt", true, row.then);
       results[i] = check(row, run, reference);
       results[i].leftBeside = !run.beside.empty();
       if (!run.beside.empty() && !row.then.empty()) {
         // Where the disk was gone the new list may stay; the next run, on
         // a disk that works, removes it and converts.
-        const Outcome nextRun =
-            runAgainIfConsoleFailed([&] { return runWith(folder.path(), "", counts / "counts.txt", true, "", false); });
+        const Outcome nextRun = runWith(folder.path(), "", counts / "counts.txt", true, "", false);
         if (!nextRun.beside.empty() || nextRun.result.status != 0 || nextRun.out1 != reference.clean.out1 ||
             nextRun.out2 != reference.clean.out2) {
           results[i].broken += "the next run did not clear the leftover or convert:\n" + nextRun.result.out;
@@ -333,7 +333,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   Reference reference;
   // The counts file lies outside the run's folder, which each run empties.
   ScratchFolder countsFolder("wine-sweep-counts");
-  reference.clean = runAgainIfConsoleFailed([&] { return runWith(folder.path(), "", countsFolder / "counts.txt"); });
+  reference.clean = runWith(folder.path(), "", countsFolder / "counts.txt");
   ASSERT_EQ(reference.clean.result.status, 0) << reference.clean.result.out;
   ASSERT_NE(reference.clean.out1, "<missing>");
   ASSERT_NE(reference.clean.out2, kOldOutput2);
@@ -344,8 +344,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   ASSERT_EQ(reference.clean.out2Step, reference.list2Step);
   // A day file that cannot be opened or listed counts as absent: the older
   // day is taken.
-  reference.olderDayConverted =
-      runAgainIfConsoleFailed([&] { return runWith(folder.path(), "", countsFolder / "counts.txt", false); }).out1;
+  reference.olderDayConverted = runWith(folder.path(), "", countsFolder / "counts.txt", false).out1;
   ASSERT_NE(reference.olderDayConverted, "<missing>");
   ASSERT_NE(reference.olderDayConverted, reference.clean.out1);
 
