@@ -46,7 +46,7 @@ TEST_F(FatalReportTest, LinesNumbersAndDigits) {
             "  0x00000007\r\n"
             "\r\n");
   ErrorSite bare;
-  bare.location = 0x1234567890ABCDEFu;  // higher bits are cut, never the low 8 digits
+  bare.location = static_cast<std::uintptr_t>(0x1234567890ABCDEFull);  // higher bits are cut, never the low 8 digits
   EXPECT_EQ(reportText(65535, bare, kMaxCallers),
             "Runtime error 65535 at 0x90ABCDEF\r\n  0x90ABCDEF\r\n\r\n");
 }
@@ -59,7 +59,9 @@ TEST_F(FatalReportTest, CallerLimitCountsCallersAndZeroGivesNoLine) {
   site.callers[1] = 0;  // counted against the limit, but no line
   std::string text = reportText(201, site, kCharDeviceCallers);
   std::string expected = "Runtime error 201 at 0x00000001\r\n  0x00000001\r\n  0x00000100\r\n";
-  for (int i = 2; i < 9; ++i) expected += "  0x0000010" + std::to_string(i) + "\r\n";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
+  // literal + std::string for 32-bit x86.
+  for (int i = 2; i < 9; ++i) expected.append("  0x0000010").append(1, static_cast<char>('0' + i)).append("\r\n");
   EXPECT_EQ(text, expected + "\r\n");
 }
 
