@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the packages into packages/: brax_VERSION_ARCH.deb and
-# brax-VERSION-ARCH.tar.gz from a Linux build, brax-VERSION-win64.zip from the
-# Windows cross-build; checks the .deb with lintian.
+# brax-VERSION-ARCH.tar.gz from a Linux build, brax-VERSION-win64.zip and
+# brax-VERSION-win32.zip from the 64-bit and 32-bit Windows cross-builds;
+# checks the .deb with lintian.
 #
 # Usage: scripts/package.sh [linux|windows|all]
 # BRAX_PACKAGE_BUILD_DIR (default build-package) and
-# BRAX_PACKAGE_WINDOWS_BUILD_DIR (default build-windows-package) name the
+# BRAX_PACKAGE_WINDOWS_BUILD_DIR (default build-windows-package) and
+# BRAX_PACKAGE_WINDOWS32_BUILD_DIR (default build-windows32-package) name the
 # build trees. A new tree is configured for a release without tests; an
 # existing one keeps its settings, except that the Linux tree is always set
 # to the prefix /usr, so the packaged brax reads /etc/brax/BRAX.CFG.
@@ -14,6 +16,7 @@ cd "$(dirname "$0")/.."
 what=${1:-all}
 linux_dir=${BRAX_PACKAGE_BUILD_DIR:-build-package}
 windows_dir=${BRAX_PACKAGE_WINDOWS_BUILD_DIR:-build-windows-package}
+windows32_dir=${BRAX_PACKAGE_WINDOWS32_BUILD_DIR:-build-windows32-package}
 mkdir -p packages
 out=$PWD/packages
 
@@ -50,7 +53,10 @@ fi
 if [ "$what" = windows ] || [ "$what" = all ]; then
   bash scripts/install-deps.sh windows-build
   configure "$windows_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
-  (cd "$windows_dir" && cpack -G ZIP -B "$out" >/dev/null)
-  rm -rf "$out/_CPack_Packages"
-  ls "$out"/brax-*-win64.zip
+  configure "$windows32_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-i686.cmake"
+  for dir in "$windows_dir" "$windows32_dir"; do
+    (cd "$dir" && cpack -G ZIP -B "$out" >/dev/null)
+    rm -rf "$out/_CPack_Packages"
+  done
+  ls "$out"/brax-*-win64.zip "$out"/brax-*-win32.zip
 fi
