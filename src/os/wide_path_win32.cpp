@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "platform/later_windows_calls_win32.h"
+
 namespace brax::os {
 namespace {
 
@@ -44,13 +46,56 @@ bool objectPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
   return true;
 }
 
+// A unit of UTF-16 that is half of a pair, without its other half: no UTF-8
+// spells it (Vista's WC_ERR_INVALID_CHARS refuses it; XP would write U+FFFD).
+bool hasUnpairedHalf(const wchar_t* text) {
+  for (; *text != L'\0'; ++text) {
+    bool high = *text >= 0xD800 && *text <= 0xDBFF;
+    bool low = *text >= 0xDC00 && *text <= 0xDFFF;
+    if (low) return true;
+    if (high) {
+      if (!(text[1] >= 0xDC00 && text[1] <= 0xDFFF)) return true;
+      ++text;
+    }
+  }
+  return false;
+}
+
+// `full` (a "\\?\" name of a file that exists) with every short 8.3 name
+// in it long, and the file's own name as the folder spells it.
+bool longFormOf(wchar_t* full, std::size_t capacity) {
+  wchar_t longer[kWidePathCapacity];
+  DWORD length = GetLongPathNameW(full, longer, kWidePathCapacity);
+  if (length == 0 || length >= kWidePathCapacity || length >= capacity) return false;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(longer, &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  std::size_t folder = nameStart(longer);
+  std::size_t name = std::wcslen(entry.cFileName);
+  if (folder + name + 1 > capacity) return false;
+  std::wmemcpy(full, longer, folder);
+  std::wmemcpy(full + folder, entry.cFileName, name + 1);
+  return true;
+}
+
 }  // namespace
 
 bool finalPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
-  DWORD length = GetFinalPathNameByHandleW(handle, out, static_cast<DWORD>(capacity),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0) return objectPathOf(handle, out, capacity);
+  DWORD length = finalPathName(handle, out, static_cast<DWORD>(capacity));
+  // Only where the call exists and fails: XP's object names are never
+  // taken (they are "\Device\..." there).
+  if (length == 0) return hasFinalPathName() && objectPathOf(handle, out, capacity);
   return length < capacity && std::wcsncmp(out, kLongPrefix, 4) == 0;
+}
+
+bool placeOf(HANDLE held, const char* path, wchar_t* out, std::size_t capacity) {
+  if (held == nullptr || held == INVALID_HANDLE_VALUE) return fullPathOf(path, out, capacity);
+  if (finalPathOf(held, out, capacity)) return true;
+  // Where Windows cannot say (XP), a file lies where its name says: XP has
+  // no symbolic links to files, and a name that is a reparse point was
+  // already left to be written in place.
+  return !hasFinalPathName() && fullPathOf(path, out, capacity) && longFormOf(out, capacity);
 }
 
 bool fullPathOf(const char* path, wchar_t* out, std::size_t capacity) {
@@ -73,8 +118,8 @@ std::size_t nameStart(const wchar_t* path) {
 }
 
 bool utf8FromWide(const wchar_t* text, char* out, std::size_t capacity) {
-  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, out, static_cast<int>(capacity), nullptr,
-                             nullptr) != 0;
+  return !hasUnpairedHalf(text) &&
+         WideCharToMultiByte(CP_UTF8, 0, text, -1, out, static_cast<int>(capacity), nullptr, nullptr) != 0;
 }
 
 bool wideFromUtf8(const char* text, wchar_t* out, std::size_t capacity) {
