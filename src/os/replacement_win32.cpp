@@ -126,10 +126,22 @@ bool folderRefusesNewFile(DWORD error) {
          error == ERROR_INVALID_NAME || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER;
 }
 
-// Someone holds the old list (or its name) for a moment. Access denied is
-// a refusal for good (an access list, a folder that keeps its entries): no
-// wait makes it pass.
-bool isBriefHold(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+// Someone holds the old list (or its name) for a moment. A rename over a
+// file another program has open is refused as access denied (by Windows
+// and Wine alike), as is one refused for good (an access list, a folder
+// that keeps its entries): the old list is then tried, and only when it is
+// held is the refusal a brief one, waited out.
+bool isBriefHold(DWORD error, const wchar_t* target) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  HANDLE probe = CreateFileW(target, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  DWORD why = GetLastError();
+  return why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION;
+}
 
 // The attributes a list carries over: read-only, hidden, system, not to be
 // indexed. A new list is always to be archived: it has changed.
@@ -335,10 +347,18 @@ std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const 
   releaseHandle(old);
   if (error == 0) {
     // A scanner that opens the old list just as it is replaced is waited
-    // out; a refusal for good is not.
+    // out; a refusal for good is not. It counts as such when it comes twice
+    // in a row with nobody holding the old list (once could be a holder
+    // that let go between the rename and the look at the old list).
+    int refusals = 0;
     waitOutBriefHolder([&] {
       error = moveOver(newPath, target);
-      return error != 0 && isBriefHold(error);
+      if (error == 0) return false;
+      if (isBriefHold(error, target)) {
+        refusals = 0;
+        return true;
+      }
+      return error == ERROR_ACCESS_DENIED && ++refusals < 2;
     });
   }
   if (error != 0) {
