@@ -83,8 +83,8 @@ void removeLeftover(const wchar_t* path) {
   constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
   bool removing = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
                   (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1 &&
-                  (!hasFinalPathName() ||
-                   (finalPathOf(file, where, kWidePathCapacity) && sameNameIgnoringCase(where, path)));
+                  (finalPathOf(file, where, kWidePathCapacity) ? sameNameIgnoringCase(where, path)
+                                                               : !hasFinalPathName());
   if (removing) removeOnClose(file);
   CloseHandle(file);
   if (removing && stillThere(path)) keptLeftover = true;

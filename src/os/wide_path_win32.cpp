@@ -24,19 +24,13 @@ bool joined(const wchar_t* prefix, const wchar_t* rest, wchar_t* out, std::size_
 // the object's name, which Wine gives as "\??\Z:\...", serves instead.
 // Windows names it "\Device\...", which is refused.
 bool objectPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
-  using QueryObject = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  constexpr int kObjectNameInformation = 1;
   struct CountedText {
     USHORT length;
     USHORT capacity;
     wchar_t* text;
   };
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  void* found = ntdll == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryObject"));
-  if (found == nullptr) return false;
   alignas(8) static BYTE name[sizeof(CountedText) + kWidePathCapacity * sizeof(wchar_t)];
-  ULONG size = 0;
-  if (reinterpret_cast<QueryObject>(found)(handle, kObjectNameInformation, name, sizeof name, &size) != 0) return false;
+  if (!objectName(handle, name, sizeof name)) return false;
   const auto* counted = reinterpret_cast<const CountedText*>(name);
   std::size_t length = counted->length / sizeof(wchar_t);
   if (length < 4 || length + 1 > capacity || std::wcsncmp(counted->text, L"\\??\\", 4) != 0) return false;
@@ -83,9 +77,7 @@ bool longFormOf(wchar_t* full, std::size_t capacity) {
 
 bool finalPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
   DWORD length = finalPathName(handle, out, static_cast<DWORD>(capacity));
-  // Only where the call exists and fails: XP's object names are never
-  // taken (they are "\Device\..." there).
-  if (length == 0) return hasFinalPathName() && objectPathOf(handle, out, capacity);
+  if (length == 0) return objectPathOf(handle, out, capacity);
   return length < capacity && std::wcsncmp(out, kLongPrefix, 4) == 0;
 }
 

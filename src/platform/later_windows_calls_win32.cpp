@@ -95,6 +95,14 @@ DWORD finalPathName(HANDLE file, wchar_t* out, DWORD capacity) {
 
 bool hasFinalPathName() { return laterCall("kernel32.dll", "GetFinalPathNameByHandleW") != nullptr; }
 
+bool objectName(HANDLE file, void* name, ULONG capacity) {
+  using Call = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  constexpr int kObjectNameInformation = 1;
+  static const auto call = lookUp<Call>("ntdll.dll", "NtQueryObject");
+  ULONG size = 0;
+  return call != nullptr && call(file, kObjectNameInformation, name, capacity, &size) == 0;
+}
+
 bool cancelBlockedCall(HANDLE thread) {
   using Call = BOOL(WINAPI*)(HANDLE);
   static const auto call = lookUp<Call>("kernel32.dll", "CancelSynchronousIo");

@@ -39,6 +39,12 @@ bool markForRemoval(HANDLE file);
 DWORD finalPathName(HANDLE file, wchar_t* out, DWORD capacity);
 bool hasFinalPathName();
 
+// NtQueryObject's name of the file open as `file`, which Wine gives as
+// "\??\Z:\..." (where its GetFinalPathNameByHandleW fails on a long name);
+// Windows gives "\Device\...". False where it is missing, and in a build
+// that pretends to be XP, whose names are all of the second kind.
+bool objectName(HANDLE file, void* name, ULONG capacity);
+
 // CancelSynchronousIo; false where Windows lacks it (a blocked read or
 // write then ends with the console handler's time limit).
 bool cancelBlockedCall(HANDLE thread);

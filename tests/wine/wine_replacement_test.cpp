@@ -87,6 +87,9 @@ TEST(WindowsReplacement, AListIsReplacedWholeWhereItsNameLeads) {
       // A name that leaves no room for the suffix in the folder.
       {"a long name", longName, longName},
   };
+  // Windows XP has no symbolic links to files; Wine shows a Linux one as
+  // a plain file, which the build behaving as on XP replaces.
+  if (winetest::kWindowsAsXp) cases.erase(cases.begin() + 2);
   const std::string converted = layOutInputs(folder, static_cast<int>(cases.size()));
   fs::create_directories(folder / "other");
   fs::create_directories(folder / "real");
@@ -118,10 +121,12 @@ TEST(WindowsReplacement, AListIsReplacedWholeWhereItsNameLeads) {
     EXPECT_EQ(winetest::besideFile(where), "") << c.label;
   }
   EXPECT_EQ(namesIn(folder.path()), names);
-  EXPECT_EQ(namesIn(folder / "other"), std::set<std::string>{"target.txt"});
   EXPECT_EQ(namesIn(folder / "real"), std::set<std::string>{"out4.lst"});
-  ASSERT_TRUE(fs::is_symlink(folder / "link.txt"));
-  EXPECT_EQ(fs::read_symlink(folder / "link.txt"), "other/target.txt");
+  if (!winetest::kWindowsAsXp) {
+    ASSERT_TRUE(fs::is_symlink(folder / "link.txt"));
+    EXPECT_EQ(fs::read_symlink(folder / "link.txt"), "other/target.txt");
+    EXPECT_EQ(namesIn(folder / "other"), std::set<std::string>{"target.txt"});
+  }
   EXPECT_TRUE(fs::is_symlink(folder / "linked"));
 }
 
@@ -178,7 +183,10 @@ TEST(WindowsReplacement, OnlyAKilledRunsOwnLeftoversAreRemoved) {
   for (const std::string& name : leftovers) writeWholeFile(folder / name, "a killed run's half list");
   for (const std::string& name : others) writeWholeFile(folder / name, "somebody's");
   fs::create_directory(folder / "OUT1.TXT.brax-new-00000000000000ac");
-  fs::create_symlink(folder / "elsewhere/victim.txt", folder / "OUT1.TXT.brax-new-00000000000000ad");
+  // (Windows XP has no symbolic links to files.)
+  if (!winetest::kWindowsAsXp) {
+    fs::create_symlink(folder / "elsewhere/victim.txt", folder / "OUT1.TXT.brax-new-00000000000000ad");
+  }
   fs::create_hard_link(folder / "elsewhere/second.txt", folder / "OUT1.TXT.brax-new-00000000000000ae");
   std::set<std::string> kept = namesIn(folder.path());
   for (const std::string& name : leftovers) kept.erase(name);
