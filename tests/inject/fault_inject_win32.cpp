@@ -6,7 +6,9 @@
 // failing call returns. brax.exe itself is untouched.
 //
 //   BRAX_FAULT=CALL:K:ERROR          the K-th CALL (counted from 1) fails,
-//                                    for instance ReadFile:3:ERROR_IO_DEVICE
+//                                    for instance ReadFile:3:ERROR_IO_DEVICE;
+//                                    with K+ (MoveFileExW:1+:...) that one
+//                                    and every later CALL
 //   BRAX_FAULT_THEN=ERROR            and from then on every file call fails
 //                                    with ERROR (the disk is gone), so the
 //                                    error paths fail too
@@ -79,6 +81,7 @@ struct Fault {
   long which = 0;
   DWORD error = 0;
   DWORD then = 0;  // every later file call's error
+  bool onward = false;  // every later call of the kind fails too
   bool fired = false;
 } fault;
 
@@ -88,10 +91,11 @@ Row rows[kCallCount];
 // Counts the call; the error to fail it with, or 0 to let it through.
 DWORD faultFor(Call call) {
   long number = ++rows[call].count;
-  if (fault.fired && call < kGetModuleFileNameA) return fault.then;
-  if (fault.call != call || fault.which != number) return 0;
-  fault.fired = true;
-  return fault.error;
+  if (fault.call == call && (fault.onward ? number >= fault.which : number == fault.which)) {
+    fault.fired = true;
+    return fault.error;
+  }
+  return fault.fired && call < kGetModuleFileNameA ? fault.then : 0;
 }
 
 template <typename Result>
@@ -316,6 +320,7 @@ void readFault() {
     if (std::strcmp(rows[call].name, text) == 0) fault.call = call;
   }
   fault.which = std::atol(which);
+  fault.onward = *which != '\0' && which[std::strlen(which) - 1] == '+';
   fault.error = errorNamed(error);
   if (fault.call < 0 || fault.call == kExitProcess || fault.call == kGetProcAddress || fault.which < 1 ||
       fault.error == 0) {
