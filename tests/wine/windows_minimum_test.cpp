@@ -48,6 +48,8 @@ const std::map<std::string, std::set<std::string>> kXpCalls = {
       "TlsAlloc", "TlsGetValue", "TlsSetValue", "TryEnterCriticalSection", "VirtualProtect", "VirtualQuery",
       "WaitForMultipleObjects", "WaitForSingleObject", "WideCharToMultiByte", "WriteConsoleOutputA",
       "WriteFile",
+      // 32-bit: the run time's own start-up.
+      "FreeLibrary", "LoadLibraryA",
       // 64-bit Windows only, XP x64 included.
       "RtlLookupFunctionEntry", "RtlUnwindEx", "RtlVirtualUnwind", "__C_specific_handler"}},
     {"msvcrt.dll",
@@ -56,7 +58,10 @@ const std::map<std::string, std::set<std::string>> kXpCalls = {
       "_endthreadex", "_errno", "_fmode", "_initterm", "_onexit", "_read", "_setjmp", "_strdup", "_ultoa",
       "abort", "calloc", "exit", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "longjmp",
       "malloc", "memchr", "memcmp", "memcpy", "memmove", "memset", "printf", "realloc", "signal", "strcmp",
-      "strerror", "strlen", "strncmp", "strrchr", "vfprintf", "wcslen", "wcsncmp", "wcsrchr"}},
+      "strerror", "strlen", "strncmp", "strrchr", "vfprintf", "wcslen", "wcsncmp", "wcsrchr",
+      // 32-bit: how the C runtime and libstdc++ reach the same there.
+      "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "_iob", "_setjmp3", "atoi", "setlocale",
+      "strchr"}},
     {"advapi32.dll",
      {"EqualSid", "GetKernelObjectSecurity", "GetSecurityDescriptorControl", "GetSecurityDescriptorDacl",
       "GetSecurityDescriptorGroup", "GetSecurityDescriptorOwner", "SetKernelObjectSecurity"}},
