@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The build's own choice, unless the environment names another: the tests
-// of one Linux build run against the 64-bit and the 32-bit tree in turn
-// (scripts/test-windows.sh; scripts/wine-env.sh sets BRAX_WINE).
+// of one Linux build run against the 64-bit tree, the 32-bit one and the
+// build that pretends to be Windows XP in turn (scripts/test-windows.sh;
+// scripts/wine-env.sh sets BRAX_WINE).
 std::string fromEnvironment(const char* name, const char* built) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' ? value : built;
@@ -24,6 +25,9 @@ std::string fromEnvironment(const char* name, const char* built) {
 
 const std::string kWine = fromEnvironment("BRAX_WINE", BRAX_WINE);
 const std::string kWindowsBuild = fromEnvironment("BRAX_WINDOWS_BUILD_DIR", BRAX_WINDOWS_BUILD_DIR);
+const bool kWindowsAsXp =
+    testsupport::readWholeFile(kWindowsBuild + "/CMakeCache.txt").find("BRAX_PRETEND_OLD_WINDOWS:BOOL=ON") !=
+    std::string::npos;
 const std::string kLinuxBrax = BRAX_EXE;
 const std::string kSourceDir = BRAX_SOURCE_DIR;
 
