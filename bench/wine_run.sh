@@ -69,20 +69,24 @@ elapsed_ms() {
 for lines in 200000 2000000; do
   # The generated lists average 55.7 bytes a line.
   mawk -v bytes=$((lines * 557 / 10)) -f bench/generate_list.awk >"$work/big/LIST.3D"
-  declare -A whole=() once=()
+  # The list's cost is taken run by run (the whole run less the start-up
+  # measured right after it), then the median of those: start-up moves by
+  # tens of milliseconds over a minute on a busy machine.
+  declare -A whole=() once=() costs=()
   for _ in $(seq "$runs"); do
     for c in "${!commands[@]}"; do
-      whole[$c]+="$(elapsed_ms "${commands[$c]}" big) "
-      once[$c]+="$(elapsed_ms "${commands[$c]}" one) "
+      w=$(elapsed_ms "${commands[$c]}" big)
+      o=$(elapsed_ms "${commands[$c]}" one)
+      whole[$c]+="$w " once[$c]+="$o " costs[$c]+="$((w - o)) "
     done
   done
-  printf 'list of %s lines, %s bytes, median ms of %s runs: whole run, start-up (a list of one line), the list\n' \
+  printf 'list of %s lines, %s bytes, median ms of %s runs: whole run, start-up (a list of one line), the list (whole run less start-up, run by run)\n' \
     "$(wc -l <"$work/big/LIST.3D")" "$(stat -c %s "$work/big/LIST.3D")" "$runs"
   declare -A cost=()
   for c in "${!commands[@]}"; do
     w=$(printf '%s\n' ${whole[$c]} | median)
     o=$(printf '%s\n' ${once[$c]} | median)
-    cost[$c]=$((w - o))
+    cost[$c]=$(printf '%s\n' ${costs[$c]} | median)
     printf '  %-34s %6s %6s %6s\n' "${labels[$c]}" "$w" "$o" "${cost[$c]}"
   done
   for c in 0 1; do
