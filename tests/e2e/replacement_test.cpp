@@ -171,23 +171,39 @@ TEST_F(Replacement, TheNewListCarriesWhatTheOldOneCarried) {
 }
 
 // Another user's list in a shared folder with the sticky bit (where only a
-// file's owner may rename over it): brax, running as a third user, cannot
-// give a new list that owner, so it writes the list in place; it keeps its
-// owner and bits, and the run goes on.
-TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlace) {
+// file's owner may rename over it), brax running as a third user. Where
+// the list's owner owns the folder too, the list is at home there: brax
+// cannot give a new list that owner, so it writes the list in place,
+// keeping its owner and bits. Where the folder is root's, the list is one
+// another user planted there: never opened for writing, the slot's event,
+// the list as it was. The run goes on either way.
+TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlaceOnlyWhereItIsAtHome) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to lay out three users' files";
   const std::string out = folder / "OUT.LST";
-  ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
-  chmod(out.c_str(), 0666);
-  chmod(folder.path().c_str(), 01777);
-  chmod((folder / "in.lst").c_str(), 0644);
-  writeWholeFile(folder / "BRAX.LOG", "");
-  chmod((folder / "BRAX.LOG").c_str(), 0666);
-  ProcessResult run = runWith("setpriv --reuid=daemon --regid=daemon --clear-groups");
-  expectConverted(run);
-  EXPECT_EQ(statOf(out).st_uid, kOtherUser);
-  EXPECT_EQ(statOf(out).st_mode & 07777, 0666u);
-  EXPECT_EQ(besideNames(folder.path()), "");
+  for (bool listOwnerHasTheFolder : {true, false}) {
+    SCOPED_TRACE(listOwnerHasTheFolder ? "the folder is the list owner's" : "the folder is root's");
+    writeOldOutput(out);
+    ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
+    chmod(out.c_str(), 0666);
+    ASSERT_EQ(chown(folder.path().c_str(), listOwnerHasTheFolder ? kOtherUser : 0, 0), 0);
+    chmod(folder.path().c_str(), 01777);
+    chmod((folder / "in.lst").c_str(), 0644);
+    writeWholeFile(folder / "BRAX.LOG", "");
+    chmod((folder / "BRAX.LOG").c_str(), 0666);
+    ASSERT_EQ(chown((folder / "BRAX.LOG").c_str(), 1, 1), 0);  // brax's user's: daemon
+    ProcessResult run = runWith("setpriv --reuid=daemon --regid=daemon --clear-groups");
+    if (listOwnerHasTheFolder) {
+      expectConverted(run);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_NE(run.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden."), std::string::npos) << run.out;
+      EXPECT_EQ(readWholeFile(out), kOldOutput);
+    }
+    EXPECT_EQ(statOf(out).st_uid, kOtherUser);
+    EXPECT_EQ(statOf(out).st_mode & 07777, 0666u);
+    EXPECT_EQ(besideNames(folder.path()), "");
+  }
+  ASSERT_EQ(chown(folder.path().c_str(), 0, 0), 0);
 }
 
 // A list mounted over (a bind mount) cannot be renamed over: it is written
