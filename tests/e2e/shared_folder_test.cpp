@@ -125,6 +125,22 @@ TEST_F(SharedFolder, AFolderSwappedForALinkAfterTheWalkIsNotFollowed) {
   }
 }
 
+// The log the same way: its folder swapped for a link just before brax
+// opens it to append. The entries go to the log in the folder brax walked
+// to, never into root's folder.
+TEST_F(SharedFolder, TheLogsFolderSwappedForALinkAfterTheWalkIsNotFollowed) {
+  asOtherUser("mkdir -m 0777 shared/x && printf 'earlier\\n' > shared/x/brax.log && chmod 0666 shared/x/brax.log");
+  writeWholeFile(folder / "victimdir/brax.log", kVictim);
+  writeWholeFile(folder / "BRAX.CFG", config("in.lst", "OUT.LST", "shared/x/brax.log"));
+  bool swapped = false;
+  ProcessResult run = runSwapping("brax.log", 1, "mv shared/x shared/x.old && ln -s ../victimdir shared/x", &swapped);
+  EXPECT_TRUE(swapped) << "the window was never reached";
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(readWholeFile(folder / "victimdir/brax.log"), kVictim) << "root's file was appended to";
+  EXPECT_NE(readWholeFile(folder / "shared/x.old/brax.log").find("BRAX Datei #1"), std::string::npos) << run.out;
+  expectVictimUntouched();
+}
+
 // An input the other user dropped in the shared folder is swapped for a
 // link to a root-only file just before brax opens it to convert it: the
 // link is not followed (it is the other user's, in a sticky folder), so the
