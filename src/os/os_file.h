@@ -136,7 +136,8 @@ std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEnt
                             void* context);
 
 // Names BRAX.CFG gives (inputs, outputs, the log), in the program's form:
-// whatever they look like, none is ever removed as a killed run's leftover.
+// whatever they look like, the POSIX sweep of a killed run's leftovers
+// never removes one (brax.exe's sweep does not ask yet).
 constexpr int kMostKeptNames = 24;  // nine slots' two names and the log fit
 void keepFromSweeps(const char* name);
 // The names kept so far; `count` of them.

@@ -64,12 +64,9 @@ int openAtPlace(Place& place, int flags, bool writing, std::uint16_t* code) {
 
 }  // namespace
 
-std::uint16_t platformName(const char* name, Place& place) {
-  // A folder that could not be listed leaves the file unknown: not missing.
-  // The file behind its links: an output is replaced there, and a link
-  // another user planted in a shared folder is not followed.
-  return walkName(name, place);
-}
+// The file behind its links, its folder held: an output is replaced there,
+// and a link another user planted in a shared folder is not followed.
+std::uint16_t platformName(const char* name, Place& place) { return walkName(name, place); }
 
 void releasePlace(Place& place) { releaseWalkedPlace(place); }
 
