@@ -70,8 +70,9 @@ std::uint16_t openFile(const char* name, OpenMode mode, File& file) {
 }
 
 void keepFromSweeps(const char* name) {
-  if (kept.count == kMostKeptNames || std::strlen(name) >= kPlatformNameCapacity) return;
-  std::strcpy(kept.names[kept.count], name);
+  std::size_t length = std::strlen(name);
+  if (kept.count == kMostKeptNames || length >= kPlatformNameCapacity) return;
+  std::memcpy(kept.names[kept.count], name, length + 1);
   kept.list[kept.count] = kept.names[kept.count];
   ++kept.count;
 }
