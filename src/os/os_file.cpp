@@ -3,6 +3,7 @@
 // platform's.
 #include "os/os_file.h"
 
+#include "base/checks.h"
 #include "base/error_numbers.h"
 #include "os/os_file_platform.h"
 #include "os/replacement.h"
@@ -52,6 +53,10 @@ std::uint16_t openFile(const char* name, OpenMode mode, File& file) {
     code = openOnceAs(path, mode, file);
     return code == kSharingViolation;
   });
+  // A stop that ended the wait is why the file was not had: the run ends
+  // as stopped there, rather than report the file missing or refused.
+  // Nothing of this open is held yet.
+  if (held && stopRequested()) checkStop();
   if (held) return kAccessDenied;
   if (code == 0) file.kind = fileType(file.handle);
   return code;

@@ -74,7 +74,8 @@ struct File {
 // the same file fails with kAccessDenied, also from this process; a file
 // held elsewhere is never emptied. A file another program holds for a moment
 // (a virus scanner, a backup agent, a lock) is tried again for a short
-// while before the open fails with kAccessDenied. Both '\' and '/' separate folders, and
+// while before the open fails with kAccessDenied; a stop request that ends
+// that wait ends the run (checkStop) instead. Both '\' and '/' separate folders, and
 // "NUL" in any letter case is the null device. A directory fails with
 // kAccessDenied. On success `file` holds the open file and 0 is returned;
 // on failure its handle is kNoHandle.

@@ -144,21 +144,52 @@ TEST_F(Stop, AListWrittenInPlaceIsFinishedBeforeTheRunStops) {
   EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << "the next slot is not begun";
 }
 
-// A stop that comes while the last slot waits out an output another
-// program holds ends the run as stopped, without the End entry.
-TEST_F(Stop, AStopWhileTheLastSlotWaitsIsNotLost) {
-  writeList(longList(4096));
-  listfixture::writeOldOutput(folder / "OUT.LST");
-  ProcessResult run = runShell(
-      "(" + e2e::lockedUntilDone("OUT.LST") + ") >/dev/null 2>&1 & "
-      "while [ ! -e held ]; do sleep 0.01; done; ./brax >/dev/null 2>&1 & pid=$!; "
-      "while ! grep -q 'BRAX Start' BRAX.LOG 2>/dev/null; do sleep 0.01; done; sleep 0.3; kill -TERM $pid; "
-      "wait $pid; s=$?; echo > done; wait; echo $s",
-      folder.path());
-  EXPECT_EQ(run.out, "143\n") << run.err;
-  std::string log = readWholeFile(folder / "BRAX.LOG");
-  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
-  EXPECT_EQ(readWholeFile(folder / "OUT.LST"), listfixture::kOldOutput);
+// A stop that comes while a slot waits out a file another program holds
+// (it lands at the first pause of that wait) ends the run there, as a stop
+// does anywhere: the signal's status, the log written out, no End entry,
+// and no event logged or shown whose cause was the stop and not the file
+// (the held file would have been had a moment later). Several stop signals
+// end the run by the first.
+TEST_F(Stop, AStopWhileAFileIsWaitedOutEndsTheRunThere) {
+  struct Case {
+    const char* what;
+    const char* held;
+    const char* signals;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"the old output", "OUT.LST", "SIGTERM", "143\n"},
+      {"the input", "in.lst", "SIGTERM", "143\n"},
+      {"BRAX.CFG", "BRAX.CFG", "SIGTERM", "143\n"},
+      {"the log", "BRAX.LOG", "SIGHUP", "129\n"},
+      {"the old output, two signals", "OUT.LST", "SIGINT+SIGTERM", "130\n"},
+      {"the old output, two signals the other way", "OUT.LST", "SIGTERM+SIGINT", "143\n"},
+  };
+  for (const Case& row : cases) {
+    std::filesystem::remove(folder / "BRAX.LOG");
+    std::filesystem::remove(folder / "done");
+    std::filesystem::remove(folder / "held");
+    writeList(longList(4096));
+    listfixture::writeOldOutput(folder / "OUT.LST");
+    writeWholeFile(folder / "BRAX.LOG", "an earlier run\r\n");
+    ProcessResult run = runShell(
+        "(" + e2e::lockedUntilDone(row.held) + ") >/dev/null 2>&1 & while [ ! -e held ]; do sleep 0.01; done; " +
+            injecting(std::string("nanosleep:") + row.signals + ":1") + " ./brax >out 2>&1; s=$?; echo > done; wait; echo $s",
+        folder.path());
+    EXPECT_EQ(run.out, row.status) << row.what << run.err;
+    std::string log = readWholeFile(folder / "BRAX.LOG");
+    std::string shown = readWholeFile(folder / "out");
+    for (const char* text : {"kann nicht erzeugt werden", "nicht gefunden"}) {
+      EXPECT_EQ(log.find(text), std::string::npos) << row.what << ": " << log;
+      EXPECT_EQ(shown.find(text), std::string::npos) << row.what << ": " << shown;
+    }
+    EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
+    // The inputs are measured while BRAX.CFG is read, before the log opens.
+    bool logOpen = std::string(row.held) == "OUT.LST";
+    EXPECT_EQ(log.find("BRAX Start, ") != std::string::npos, logOpen) << row.what << log;
+    EXPECT_EQ(readWholeFile(folder / "OUT.LST"), listfixture::kOldOutput) << row.what;
+    EXPECT_EQ(listfixture::besideNames(folder.path()), "") << row.what;
+  }
 }
 
 // A stop while the new list waits for its folder's lock (another run
