@@ -32,6 +32,11 @@ std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::
 // Writes `count` bytes; *written tells how many were taken.
 std::uint16_t writeFile(Handle handle, const void* bytes, std::int32_t count, std::int32_t* written);
 
+// Takes the last `count` bytes written to a disk file back out of it: its
+// end and its position go back by that many bytes. For a write that failed
+// part-way (a full disk), so that no part of it stays in the file.
+std::uint16_t takeBackWrite(Handle handle, std::int32_t count);
+
 enum class SeekFrom : std::uint8_t { begin, current, end };
 // Moves the file position; *position receives the new offset from the start.
 std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std::int64_t* position);

@@ -152,6 +152,13 @@ std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std:
   return 0;
 }
 
+std::uint16_t takeBackWrite(Handle handle, std::int32_t count) {
+  int descriptor = descriptorOf(handle);
+  off_t start = uninterrupted([&] { return ::lseek(descriptor, -static_cast<off_t>(count), SEEK_CUR); });
+  if (start < 0 || uninterrupted([&] { return ::ftruncate(descriptor, start); }) != 0) return codeFromErrno(errno);
+  return 0;
+}
+
 FileType fileType(Handle handle) {
   struct stat info;
   if (uninterrupted([&] { return ::fstat(descriptorOf(handle), &info); }) != 0) return FileType::unknown;

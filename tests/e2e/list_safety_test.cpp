@@ -312,6 +312,53 @@ TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
   }
 }
 
+// A log entry that finds no room for all its bytes (a full disk, a file
+// size limit, a write cut short) is taken back out: the log keeps exactly
+// what it held, the run ends with the report, and the next run's entries
+// begin on lines of their own instead of running on from half an entry.
+TEST_F(ListSafety, ALogEntryThatDoesNotFitLeavesNoPartOfIt) {
+  struct Case {
+    const char* what;
+    const char* prefix;     // before ./brax
+    const char* mountSize;  // a tmpfs over the folder "full", filled, or nullptr
+    std::size_t logSize;    // the earlier log: a little less than what fits
+  };
+  const Case cases[] = {
+      {"a write cut short", nullptr, nullptr, 300},
+      {"a file size limit", "ulimit -f 2; exec", nullptr, 1024 - 20},
+      {"a full disk", "", "64k", 4096 - 20},
+  };
+  for (const Case& row : cases) {
+    std::filesystem::remove_all(folder / "full");
+    std::filesystem::create_directory(folder / "full");
+    if (row.mountSize != nullptr &&
+        runShell(std::string("mount -t tmpfs -o size=") + row.mountSize + " tmpfs full", folder.path()).status != 0) {
+      std::cout << "no tmpfs mount here: " << row.what << " not tried\n";
+      continue;
+    }
+    writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nLOGFILE full/BRAX.LOG\n");
+    writeWholeFile(folder / "in.lst", longList(2000));
+    const std::string earlier = std::string(row.logSize - 2, 'x') + "\r\n";
+    writeWholeFile(folder / "full/BRAX.LOG", earlier);
+    if (row.mountSize != nullptr) runShell("head -c 1M /dev/zero > full/filler 2>/dev/null", folder.path());
+    ProcessResult run = runWith(row.prefix != nullptr ? row.prefix : injecting("write:short:1"));
+    EXPECT_EQ(run.status, 101) << row.what << run.out;
+    EXPECT_TRUE(readWholeFile(folder / "full/BRAX.LOG") == earlier) << row.what << ": no part of the entry stays";
+
+    std::filesystem::remove(folder / "full/filler");
+    ProcessResult next = runWith("");
+    EXPECT_EQ(next.status, 0) << row.what << next.out;
+    std::string log = readWholeFile(folder / "full/BRAX.LOG");
+    EXPECT_EQ(log.substr(0, earlier.size()), earlier) << row.what;
+    // The empty line before each Start, then the Start entry whole.
+    const std::string added = log.substr(earlier.size());
+    EXPECT_EQ(added.substr(0, 4), "\r\n> ") << row.what;
+    EXPECT_LT(added.find("BRAX Start, "), added.find("\r\n", 2)) << row.what << ": the next entry begins a line";
+    EXPECT_NE(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
+    if (row.mountSize != nullptr) runShell("umount full", folder.path());
+  }
+}
+
 // The newest day-numbered list, held by another program, is still the
 // newest: its slot ends in the held list's event, and the list before it is
 // not converted over this one's conversion.
