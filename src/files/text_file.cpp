@@ -343,6 +343,10 @@ bool replacedWhole(const TextFile& file) {
   return file.kind == FileKind::named && file.mode == FileMode::writing && file.osFile.replacing;
 }
 
+bool copiedIntoPlace(const TextFile& file) { return replacedWhole(file) && file.osFile.replacement.copyInPlace; }
+
+bool leftCut(const TextFile& file) { return file.osFile.leftCut; }
+
 bool isDiskFile(const TextFile& file) {
   return file.osFile.handle != os::kNoHandle && file.osFile.kind == os::FileType::disk;
 }

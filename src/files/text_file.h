@@ -112,6 +112,13 @@ void abandon(TextFile& file);
 // Whether the open file is a new list that close puts in place of the old
 // one; false for a file written in place.
 bool replacedWhole(const TextFile& file);
+// Whether the open file is a list written in place through a private file:
+// close copies the new list into it (replacedWhole holds too, since until
+// then the list stays as it was).
+bool copiedIntoPlace(const TextFile& file);
+// After a close that failed: whether it cut a list written in place while
+// it copied the new list into it.
+bool leftCut(const TextFile& file);
 // Whether the open file is a regular disk file.
 bool isDiskFile(const TextFile& file);
 

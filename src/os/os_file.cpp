@@ -16,7 +16,7 @@ std::uint16_t openOnceAs(const char* path, OpenMode mode, File& file) {
   if (mode != OpenMode::replaceWrite) return openOnce(path, mode, &file.handle);
   bool inPlace = false;
   std::uint16_t code = openReplacement(path, file, &inPlace);
-  return inPlace ? openOnce(path, OpenMode::createWrite, &file.handle) : code;
+  return inPlace ? openInPlace(path, file) : code;
 }
 
 void empty(File& file) {
@@ -25,6 +25,8 @@ void empty(File& file) {
   file.borrowed = false;
   file.replacing = false;
   file.replacement.old = kNoHandle;
+  file.replacement.copyInPlace = false;
+  file.leftCut = false;
 }
 
 // The one place that keeps a borrowed handle open.
@@ -71,8 +73,10 @@ void borrowHandle(Handle handle, File& file) {
 
 std::uint16_t closeFile(File& file) {
   if (file.replacing) {
-    std::uint16_t code = finishReplacement(file);
+    bool cut = false;
+    std::uint16_t code = finishReplacement(file, &cut);
     empty(file);
+    file.leftCut = cut;
     return code;
   }
   release(file);

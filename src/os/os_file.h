@@ -22,6 +22,8 @@ enum class OpenMode : std::uint8_t {
                  // whole until closeFile puts the new one in its place
   createNew,     // a file that does not exist yet, write only; an existing
                  // one is never touched (kFileExists)
+  keepWrite,     // existing file, write only, kept as it is: a list written
+                 // in place through a private copy (replacement.h)
 };
 
 enum class StandardStream : std::uint8_t { input, output, error };
@@ -56,6 +58,9 @@ constexpr std::size_t kPlatformNameCapacity = 512;
 // What putting a new list in place of the old one needs (replacement.h).
 struct Replacement {
   Handle old = kNoHandle;  // the old list, held while we replace it
+  // The new list is a private file that closeFile copies into the old one
+  // (a list written in place); path and newPath are then not used.
+  bool copyInPlace = false;
   char path[kPlatformNameCapacity];
   char newPath[kPlatformNameCapacity];
 };
@@ -73,6 +78,9 @@ struct File {
   // false for a file written in place.
   bool replacing = false;
   Replacement replacement;
+  // Set by a closeFile whose copy of a private file into a list written in
+  // place failed part-way: the list is cut.
+  bool leftCut = false;
 };
 
 // Opens a name exclusively: while the file is held, every other open of
@@ -96,7 +104,8 @@ void borrowHandle(Handle handle, File& file);
 // that must keep them open look at the kind first. A borrowed handle is
 // never released. A replaceWrite file is put in place of the old one
 // first: returns the error of that step, and 0 otherwise (a failing
-// release itself is not reported). The file is left empty (kNoHandle).
+// release itself is not reported). The file is left empty (kNoHandle),
+// with leftCut telling whether a failed copy into place cut the list.
 std::uint16_t closeFile(File& file);
 
 // Releases the handle without putting a replaceWrite file in place: the old

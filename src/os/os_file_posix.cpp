@@ -72,6 +72,9 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
     case OpenMode::replaceWrite:
       flags |= O_WRONLY | O_CREAT;
       break;  // no O_TRUNC: see below
+    case OpenMode::keepWrite:
+      flags |= O_WRONLY;
+      break;
     // The log's modes: each write is on disk when it returns, so a power
     // loss keeps every entry written before it whole, in order.
     case OpenMode::createNew:

@@ -112,15 +112,54 @@ std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
   return 0;
 }
 
-std::uint16_t finishReplacement(File& file) {
+std::uint16_t openInPlace(const char* path, File& file) {
+  file.handle = kNoHandle;
+  file.replacing = false;
+  Handle list = kNoHandle;
+  std::uint16_t code = openOnce(path, OpenMode::keepWrite, &list);
+  if (code == kFileNotFound) return openOnce(path, OpenMode::createWrite, &file.handle);  // no list yet
+  if (code != 0) return code;
+  // A device or a FIFO is written as it goes: a reader may be waiting for
+  // the bytes, and there is nothing in it to keep.
+  if (fileType(list) != FileType::disk) {
+    file.handle = list;
+    return 0;
+  }
+  Handle copy = createPrivateFile(path);
+  if (copy == kNoHandle) {
+    releaseHandle(list);
+    return openOnce(path, OpenMode::createWrite, &file.handle);
+  }
+  file.handle = copy;
+  file.replacing = true;
+  file.replacement.old = list;
+  file.replacement.copyInPlace = true;
+  return 0;
+}
+
+std::uint16_t finishReplacement(File& file, bool* cut) {
+  *cut = false;
   if (!file.replacing) return 0;
   file.replacing = false;
+  if (file.replacement.copyInPlace) {
+    std::uint16_t code = copyIntoPlace(file.handle, file.replacement.old, cut);
+    releaseHandle(file.handle);
+    releaseHandle(file.replacement.old);
+    return code;
+  }
   return putInPlace(file.handle, file.replacement.newPath, file.replacement.old, file.replacement.path);
 }
 
 void dropReplacement(File& file) {
   if (!file.replacing) return;
   file.replacing = false;
+  if (file.replacement.copyInPlace) {
+    // The private file has no name (or lost it when it was made): closing
+    // it is all.
+    releaseHandle(file.handle);
+    releaseHandle(file.replacement.old);
+    return;
+  }
   removeBeside(file.handle, file.replacement.newPath, file.replacement.old);
 }
 

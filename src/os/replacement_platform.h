@@ -82,4 +82,20 @@ std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const 
 // Removes the new list and releases both handles (old may be kNoHandle).
 void removeBeside(Handle created, const char* newPath, Handle old);
 
+// A private file for the new list of a list written in place at `path`,
+// open for writing and readable by nothing else, that leaves no name
+// behind whatever ends the run: beside the list where its folder allows
+// one, else in the temporary folder. kNoHandle where none can be made (the
+// list is then written directly, as ever); a platform without it gives
+// none.
+Handle createPrivateFile(const char* path);
+
+// Copies the whole private file `copy` into the list `list` from its
+// first byte, in large blocks, cuts the list to that length and gives it
+// the private file's last-write time. Room for it is asked for first: where
+// there is none (a full disk, a file size limit, a quota) the list is left
+// as it was and that error returned. A failure once the list was written
+// to sets *cut. Releases neither handle.
+std::uint16_t copyIntoPlace(Handle copy, Handle list, bool* cut);
+
 }  // namespace brax::os

@@ -120,28 +120,48 @@ TEST_F(Stop, AStopAfterTheRunIsCompleteChangesNothing) {
 
 namespace {
 
-// A list written in place (it has a second link) is finished when a stop
-// comes while it is written: both names hold the whole new list, its
-// conversion is logged, and then the run stops, with the signal's status
-// and without the End entry; the next slot is not begun.
-TEST_F(Stop, AListWrittenInPlaceIsFinishedBeforeTheRunStops) {
-  const std::string list = longList(48 * 1024 * 1024);
-  const std::string converted = listfixture::convertedAlone(list);
+// A list written in place (it has a second link) is never left cut by a
+// stop, whatever its input: its new list goes into a private file first,
+// and a stop while that is written leaves the list as it was (a device
+// input such as /dev/zero may never end); a stop that comes once the
+// finished list is being copied into it waits until the list is whole and
+// logged. The run then stops, with the signal's status and without the End
+// entry; the next slot is not begun. Each stop lands at a chosen call.
+TEST_F(Stop, AListWrittenInPlaceIsNeverLeftCutByAStop) {
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* stopAt;  // the call the stop lands on
+    bool copied;         // the stop came while the finished list was copied
+  };
+  const Case cases[] = {
+      {"a disk input, stopped while it is converted", "in.lst", "write:SIGTERM:2", false},
+      {"a device input, stopped while it is converted", "/dev/zero", "read:SIGTERM:30", false},
+      {"a disk input, stopped as the finished list is copied", "in.lst", "fallocate:SIGTERM:1", true},
+      {"a device input, stopped as the finished list is copied", "/dev/null", "fallocate:SIGTERM:1", true},
+  };
+  const std::string list = longList(1024 * 1024);
   writeWholeFile(folder / "in.lst", list);
-  writeWholeFile(folder / "BRAX.CFG",
-                 "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\n"
-                 "NODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\nLOGFILE BRAX.LOG\n");
-  listfixture::writeOldOutput(folder / "OUT.LST");
-  ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
-  ProcessResult run = runShell(
-      signalBrax("while [ $(stat -c %s second-name) -lt 1000000 ]; do sleep 0.001; done;", "TERM", 60), folder.path());
-  EXPECT_EQ(run.out, "143\n") << run.err;
-  EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted) << "the list written in place is whole";
-  EXPECT_TRUE(readWholeFile(folder / "second-name") == converted);
-  std::string log = readWholeFile(folder / "BRAX.LOG");
-  EXPECT_NE(log.find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << log;
-  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
-  EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << "the next slot is not begun";
+  for (const Case& row : cases) {
+    const std::string converted = listfixture::convertedAlone(row.input == std::string("in.lst") ? list : "");
+    std::filesystem::remove(folder / "BRAX.LOG");
+    std::filesystem::remove(folder / "second-name");
+    writeWholeFile(folder / "BRAX.CFG", std::string("NODELIST3D_1 ") + row.input +
+                                            "\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\n"
+                                            "NODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\nLOGFILE BRAX.LOG\n");
+    listfixture::writeOldOutput(folder / "OUT.LST");
+    ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
+    ProcessResult run = runWith(injecting(row.stopAt));
+    EXPECT_EQ(run.status, 143) << row.what << run.out;
+    const std::string expected = row.copied ? converted : listfixture::kOldOutput;
+    EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == expected) << row.what << ": the list is whole";
+    EXPECT_TRUE(readWholeFile(folder / "second-name") == expected) << row.what;
+    std::string log = readWholeFile(folder / "BRAX.LOG");
+    EXPECT_EQ(log.find("BRAX Datei #1 ") != std::string::npos, row.copied) << row.what << log;
+    EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
+    EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << row.what << ": the next slot is not begun";
+    EXPECT_EQ(listfixture::besideNames(folder.path()), "") << row.what;
+  }
 }
 
 // A stop that comes while a slot waits out a file another program holds

@@ -55,13 +55,14 @@ enum Kind {
   kDup,
   kLease,
   kNanosleep,
+  kFallocate,
   kKindCount
 };
 const char* const kKindNames[kKindCount] = {"open",  "read",       "write",     "lseek",    "fstat",
                                             "flock", "fcntl-lock", "ftruncate", "futimens", "rename",
                                             "close", "fsync",      "readdir",   "unlink",   "openat",
                                             "unlinkat", "stat",    "fchown",    "fchmod",   "xattr",
-                                            "dup",      "lease",   "nanosleep"};
+                                            "dup",      "lease",   "nanosleep", "fallocate"};
 
 struct Fault {
   int error;   // 0: none; -1: a short write
@@ -414,6 +415,22 @@ ssize_t flistxattr(int descriptor, char* names, size_t size) {
 int nanosleep(const struct timespec* pause, struct timespec* left) {
   faultFor(kNanosleep);
   return next<int (*)(const struct timespec*, struct timespec*)>("nanosleep")(pause, left);
+}
+
+int fallocate(int descriptor, int mode, off_t offset, off_t length) {
+  if (int error = faultFor(kFallocate)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, int, off_t, off_t)>("fallocate")(descriptor, mode, offset, length);
+}
+
+int fallocate64(int descriptor, int mode, off64_t offset, off64_t length) {
+  if (int error = faultFor(kFallocate)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, int, off64_t, off64_t)>("fallocate64")(descriptor, mode, offset, length);
 }
 
 int dup(int descriptor) {
