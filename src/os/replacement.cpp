@@ -115,20 +115,20 @@ std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
 std::uint16_t openInPlace(const char* path, File& file) {
   file.handle = kNoHandle;
   file.replacing = false;
+  // Where no private file can be made (and on a platform that makes none)
+  // the list is written directly, as ever.
+  Handle copy = createPrivateFile(path);
+  if (copy == kNoHandle) return openOnce(path, OpenMode::createWrite, &file.handle);
   Handle list = kNoHandle;
   std::uint16_t code = openOnce(path, OpenMode::keepWrite, &list);
-  if (code == kFileNotFound) return openOnce(path, OpenMode::createWrite, &file.handle);  // no list yet
-  if (code != 0) return code;
   // A device or a FIFO is written as it goes: a reader may be waiting for
-  // the bytes, and there is nothing in it to keep.
-  if (fileType(list) != FileType::disk) {
+  // the bytes, and there is nothing in it to keep. A list not there yet
+  // has nothing to keep either.
+  if (code != 0 || fileType(list) != FileType::disk) {
+    releaseHandle(copy);
+    if (code == kFileNotFound) return openOnce(path, OpenMode::createWrite, &file.handle);
     file.handle = list;
-    return 0;
-  }
-  Handle copy = createPrivateFile(path);
-  if (copy == kNoHandle) {
-    releaseHandle(list);
-    return openOnce(path, OpenMode::createWrite, &file.handle);
+    return code;
   }
   file.handle = copy;
   file.replacing = true;
