@@ -258,6 +258,20 @@ TEST_F(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
   EXPECT_EQ(readWholeFile(folder / "target"), converted);
 }
 
+// An empty folder "full" in `folder`, with a tmpfs of `mountSize` over it
+// when one is given (umount it after); false, and said so, where no tmpfs
+// can be mounted (not root).
+bool freshFolderFull(const BraxFolder& folder, const char* mountSize, const char* what) {
+  std::filesystem::remove_all(folder / "full");
+  std::filesystem::create_directory(folder / "full");
+  if (mountSize != nullptr &&
+      runShell(std::string("mount -t tmpfs -o size=") + mountSize + " tmpfs full", folder.path()).status != 0) {
+    std::cout << "no tmpfs mount here: " << what << " not tried\n";
+    return false;
+  }
+  return true;
+}
+
 // A list that finds no room (a file size limit, a full disk) is dropped:
 // the old list stays, the slot ends in its event, the next slot converts,
 // and the log keeps every entry. So is a list written in place (a second
@@ -280,13 +294,7 @@ TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
       {"a full disk in place, room for the new list but not for its copy", "", "192k", true, 100 * 1024},
   };
   for (const Case& row : cases) {
-    std::filesystem::remove_all(folder / "full");
-    std::filesystem::create_directory(folder / "full");
-    if (row.mountSize != nullptr &&
-        runShell(std::string("mount -t tmpfs -o size=") + row.mountSize + " tmpfs full", folder.path()).status != 0) {
-      std::cout << "no tmpfs mount here: " << row.what << " not tried\n";
-      continue;
-    }
+    if (!freshFolderFull(folder, row.mountSize, row.what)) continue;
     writeWholeFile(folder / "BRAX.CFG",
                    "NODELIST3D_1 in.lst\nNODELIST4D_1 full/OUT.LST\nNODELIST3D_2 small.lst\n"
                    "NODELIST4D_2 full/SMALL.OUT\nLOGFILE full/BRAX.LOG\n");
@@ -374,13 +382,7 @@ TEST_F(ListSafety, ALogEntryThatDoesNotFitLeavesNoPartOfIt) {
       {"a full disk", "", "64k", 4096 - 20},
   };
   for (const Case& row : cases) {
-    std::filesystem::remove_all(folder / "full");
-    std::filesystem::create_directory(folder / "full");
-    if (row.mountSize != nullptr &&
-        runShell(std::string("mount -t tmpfs -o size=") + row.mountSize + " tmpfs full", folder.path()).status != 0) {
-      std::cout << "no tmpfs mount here: " << row.what << " not tried\n";
-      continue;
-    }
+    if (!freshFolderFull(folder, row.mountSize, row.what)) continue;
     writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nLOGFILE full/BRAX.LOG\n");
     writeWholeFile(folder / "in.lst", longList(2000));
     const std::string earlier = std::string(row.logSize - 2, 'x') + "\r\n";
