@@ -378,7 +378,7 @@ TEST_F(ListSafety, ALogEntryThatDoesNotFitLeavesNoPartOfIt) {
   };
   const Case cases[] = {
       {"a write cut short", nullptr, nullptr, 300},
-      {"a file size limit", "ulimit -f 2; exec", nullptr, 1024 - 20},
+      {"a file size limit", "prlimit --fsize=1024", nullptr, 1024 - 20},
       {"a full disk", "", "64k", 4096 - 20},
   };
   for (const Case& row : cases) {
