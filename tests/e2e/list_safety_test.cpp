@@ -310,9 +310,9 @@ TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
     EXPECT_NE(run.out.find("  ! Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos)
         << row.what << run.out;
     EXPECT_NE(run.out.find("  * Datei #2 SMALL.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
-    EXPECT_EQ(readWholeFile(folder / "full/OUT.LST"), kOldOutput) << row.what;
+    EXPECT_TRUE(readWholeFile(folder / "full/OUT.LST") == kOldOutput) << row.what;
     if (row.inPlace) {
-      EXPECT_EQ(readWholeFile(folder / "full/second-name"), kOldOutput) << row.what;
+      EXPECT_TRUE(readWholeFile(folder / "full/second-name") == kOldOutput) << row.what;
     }
     EXPECT_NE(log.find("BRAX Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos) << log;
     EXPECT_NE(log.find("BRAX Start, "), std::string::npos) << row.what << ": the log keeps its entries";
@@ -350,7 +350,7 @@ TEST_F(ListSafety, AListWrittenInPlaceTakesTheWholeCopyOrStaysAsItWas) {
   ProcessResult noRoom = runWith(injecting("fallocate:ENOSPC:1"));
   EXPECT_EQ(noRoom.status, 0) << noRoom.out;
   EXPECT_NE(noRoom.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden."), std::string::npos) << noRoom.out;
-  EXPECT_EQ(readWholeFile(folder / "second-name"), kOldOutput) << "no room for the copy: the list as it was";
+  EXPECT_TRUE(readWholeFile(folder / "second-name") == kOldOutput) << "no room for the copy: the list as it was";
 
   oldListWithSecondName();
   std::filesystem::remove(folder / "BRAX.LOG");
