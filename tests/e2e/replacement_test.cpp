@@ -437,4 +437,41 @@ TEST_F(Replacement, AnOutputNameEndingInASlashIsNoFile) {
   EXPECT_EQ(besideNames(folder.path()), "");
 }
 
+// A list written in place in an immutable folder, which makes no file even
+// without a name, takes its private file in TMPDIR: a stop while it is
+// converted there leaves the list as it was, and nothing stays in TMPDIR.
+// Where TMPDIR makes none either, the list is written directly, as ever,
+// and finished before the stop takes effect.
+TEST_F(Replacement, APrivateFileGoesToTheTemporaryFolderWhereTheListsFolderMakesNone) {
+  struct Case {
+    const char* what;
+    const char* temporary;  // TMPDIR, in the scratch folder
+    bool privateFile;
+  };
+  const Case cases[] = {
+      {"TMPDIR makes one", "tmp", true},
+      {"TMPDIR is missing", "missing", false},
+  };
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 kept/OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE BRAX.LOG\n");
+  for (const Case& row : cases) {
+    std::filesystem::remove_all(folder / "kept");
+    std::filesystem::remove_all(folder / "tmp");
+    std::filesystem::create_directory(folder / "kept");
+    std::filesystem::create_directory(folder / "tmp");
+    writeOldOutput(folder / "kept/OUT.LST");
+    ProcessResult run;
+    std::string seen;
+    {
+      Marked marked(folder / "kept", "i");
+      if (!marked.set()) GTEST_SKIP() << "no chattr +i on this file system";
+      run = runWith("TMPDIR=" + testsupport::shellQuote(folder / row.temporary) + " " + injecting("write:SIGTERM:2"));
+      seen = readWholeFile(folder / "kept/OUT.LST");
+    }
+    EXPECT_EQ(run.status, 143) << row.what << run.out;
+    EXPECT_TRUE(seen == (row.privateFile ? kOldOutput : converted)) << row.what;
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp")) << row.what;
+  }
+}
+
 }  // namespace
