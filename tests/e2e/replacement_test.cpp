@@ -64,15 +64,19 @@ class Replacement : public ListFolder {
   const std::string converted = convertedAlone(list);
 };
 
-// Names planted where an older brax put its new list: a hard link to
-// another file, a FIFO, a symbolic link, another user's file. None of them
-// is opened, emptied, re-permissioned or removed, and nothing hangs.
+// Names planted where an older brax put its new list, or in the exact form
+// of a killed run's leftover: a hard link to another file, a FIFO, a
+// symbolic link, another user's file. None of them is opened, emptied,
+// re-permissioned or removed, and nothing hangs.
 TEST_F(Replacement, NamesPlantedBesideTheListAreNeverWrittenThrough) {
   writeWholeFile(folder / "victim", "the victim's bytes\n");
   chmod((folder / "victim").c_str(), 0600);
   ASSERT_EQ(link((folder / "victim").c_str(), (folder / "OUT.LST.brax-new").c_str()), 0);
   ASSERT_EQ(mkfifo((folder / "OUT.LST.brax-new-fifo").c_str(), 0666), 0);
   std::filesystem::create_symlink("victim", folder / "OUT.LST.brax-new-link");
+  ASSERT_EQ(link((folder / "victim").c_str(), (folder / "OUT.LST.brax-new-00000000000000f1").c_str()), 0);
+  ASSERT_EQ(mkfifo((folder / "OUT.LST.brax-new-00000000000000f2").c_str(), 0666), 0);
+  std::filesystem::create_symlink("victim", folder / "OUT.LST.brax-new-00000000000000f3");
   const bool root = geteuid() == 0;
   if (root) {
     writeWholeFile(folder / "OUT.LST.brax-new-planted", "planted\n");
@@ -85,7 +89,7 @@ TEST_F(Replacement, NamesPlantedBesideTheListAreNeverWrittenThrough) {
   expectConverted(runWith("timeout -s KILL 60"));
   EXPECT_EQ(readWholeFile(folder / "victim"), "the victim's bytes\n");
   EXPECT_EQ(statOf(folder / "victim").st_mode & 07777, 0600u);
-  EXPECT_EQ(statOf(folder / "victim").st_nlink, 2u);
+  EXPECT_EQ(statOf(folder / "victim").st_nlink, 3u);
   EXPECT_EQ(besideNames(folder.path()), planted) << "only files brax made are removed";
   EXPECT_EQ(statOf(folder / "OUT.LST").st_mode & 07777, 0640u);
   EXPECT_EQ(statOf(folder / "OUT.LST").st_uid, geteuid());
