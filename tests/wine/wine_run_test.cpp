@@ -228,6 +228,13 @@ struct WindowsReport {
 WindowsReport probeReport(const ScratchFolder& folder, const std::string& probeCase, int number) {
   WindowsReport report;
   ProcessResult run = runInConsole(folder.path(), "fault_probe.exe", probeCase, "> report.txt");
+  // Now and then Wine's console refuses a run's first output: the run ends
+  // with the report of a failed write (101) before its case is reached. It
+  // is made again, at most twice; a failed write of the probe's own comes
+  // back each time.
+  for (int again = 0; again < 2 && number != 101 && run.status == 101; ++again) {
+    run = runInConsole(folder.path(), "fault_probe.exe", probeCase, "> report.txt");
+  }
   report.status = run.status;
   std::vector<std::string> lines = logLines(readWholeFile(folder / "report.txt"));
   const std::string head = "Runtime error " + std::to_string(number) + " at 0x";
