@@ -70,7 +70,10 @@ in_private_binfmt() {
   local register=":brax-${qemu[$arch]}:M::${magic[$arch]}:${mask[$arch]}:/usr/bin/qemu-${qemu[$arch]}-static:PF"
   unshare --user --mount --propagation private -- bash -c '
     read -r _ <"$1" || exit 1
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || exit 1
+    if ! mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc; then
+      echo "test-cross.sh: no binfmt_misc of its own here (Linux 6.7 or later), and none runs the program" >&2
+      exit 1
+    fi
     printf "%s" "$2" >/proc/sys/fs/binfmt_misc/register || exit 1
     shift 2
     exec "$@"' bash "$gate" "$register" "$@" &
