@@ -15,9 +15,10 @@
 # one to one, so root stays root there (for a file's owner); what needs root
 # of the whole machine (chattr) skips. An amd64 kernel runs i386 programs
 # itself, before any binfmt_misc entry is asked, so the i386 tree runs on
-# the processor: its test build takes its loader and libraries from the
-# cross compiler's /usr/i686-linux-gnu (the packaged brax is linked as
-# usual).
+# the processor. Each test build takes its loader and libraries from the
+# cross compiler's /usr/TRIPLET by their full paths (the packaged brax is
+# linked as usual): qemu's own way, a prefix (-L, QEMU_LD_PREFIX), would
+# also turn the program's "/" into that folder.
 #
 # Usage: scripts/test-cross.sh [ARCH...]   (default: arm64 armhf i386)
 # The amd64 test build is BRAX_LINUX_BUILD_DIR (default build), the cross
@@ -32,18 +33,19 @@ jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 # What runs under the emulator: the conversion, BRAX.CFG and its settings,
 # the slots, lists replaced whole, links, and the fault report. Left out:
 # what preloads an amd64 library into brax (the sweep, the crash check, the
-# failed renames); what qemu-user cannot show: a started-by path checked
-# against /proc/self/exe (qemu answers its readlink for the guest, but a
-# stat of it reaches the host's, qemu itself, so brax falls back to the
-# executable's folder), and a list mounted over (qemu 7.2's statx passes no
-# mount id); the terminal, stop and concurrency tests (timing under
+# failed renames, a list saved meanwhile); what qemu-user cannot show: a
+# started-by path checked against /proc/self/exe (qemu answers its readlink
+# for the guest, but a stat of it reaches the host's, qemu itself, so brax
+# falls back to the executable's folder), and a list mounted over (qemu
+# 7.2's statx passes no mount id); the terminal, stop and concurrency tests (timing under
 # emulation); the installed tree (the cross tree is not installed).
 filter='RunTest.*:Replacement.*:ProblemStream.*:Links.*:FaultTable.*:FaultReport.*:BraxEnd.*'
-filter+='-Replacement.AFailedPutInPlace*:Replacement.AListMountedOver*'
+filter+='-Replacement.AFailedPutInPlace*:Replacement.AListSavedMeanwhile*:Replacement.AListMountedOver*'
 
 declare -A toolchain=([arm64]=linux-aarch64 [armhf]=linux-armhf [i386]=linux-i686)
 declare -A triplet=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu)
 declare -A qemu=([arm64]=aarch64 [armhf]=arm [i386]=i386)
+declare -A loader=([arm64]=ld-linux-aarch64.so.1 [armhf]=ld-linux-armhf.so.3 [i386]=ld-linux.so.2)
 # ELF headers as qemu's binfmt set-up matches them.
 declare -A magic=(
   [arm64]='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
@@ -93,15 +95,10 @@ for arch in "${arches[@]}"; do
   [ -n "${toolchain[$arch]:-}" ] || { echo "test-cross.sh: no cross-build for '$arch'" >&2; exit 2; }
   tree=$PWD/build-cross-$arch
   libs=/usr/${triplet[$arch]}/lib
-  native_libs=()
-  if [ "$arch" = i386 ]; then
-    native_libs=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,--dynamic-linker=$libs/ld-linux.so.2 -Wl,-rpath,$libs")
-  fi
   cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/${toolchain[$arch]}.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF "${native_libs[@]}" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF \
+    "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--dynamic-linker=$libs/${loader[$arch]} -Wl,--disable-new-dtags,-rpath,$libs" >/dev/null
   cmake --build "$tree" -j "$jobs" --target brax fault_probe
-  # The target's loader and libraries, for qemu.
-  export QEMU_LD_PREFIX=/usr/${triplet[$arch]}
   tests=(env BRAX_E2E_TARGET_TREE="$tree" "$PWD/$linux_dir/tests/brax_e2e_tests" --gtest_filter="$filter")
   echo "test-cross.sh: $arch"
   if "$tree/brax" --version >/dev/null 2>&1; then
@@ -110,7 +107,6 @@ for arch in "${arches[@]}"; do
     in_private_binfmt "$arch" "${tests[@]}" || failed+=("$arch")
   fi
 done
-unset QEMU_LD_PREFIX
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test-cross.sh: failed on ${failed[*]}" >&2
   exit 1
