@@ -30,17 +30,19 @@ arches=("$@")
 linux_dir=${BRAX_LINUX_BUILD_DIR:-build}
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 
-# What runs under the emulator: the conversion, BRAX.CFG and its settings,
-# the slots, lists replaced whole, links, and the fault report. Left out:
-# what preloads an amd64 library into brax (the sweep, the crash check, the
-# failed renames, a list saved meanwhile); what qemu-user cannot show: a
-# started-by path checked against /proc/self/exe (qemu answers its readlink
-# for the guest, but a stat of it reaches the host's, qemu itself, so brax
-# falls back to the executable's folder), and a list mounted over (qemu
-# 7.2's statx passes no mount id); the terminal, stop and concurrency tests (timing under
-# emulation); the installed tree (the cross tree is not installed).
+# What runs: the conversion, BRAX.CFG and its settings, the slots, lists
+# replaced whole, links, and the fault report. Left out: what preloads an
+# amd64 library into brax (the sweep, the crash check, the failed renames,
+# a list saved meanwhile, a stop while the private file is written); what
+# qemu-user cannot show: a started-by path checked against /proc/self/exe
+# (qemu answers its readlink for the guest, but a stat of it reaches the
+# host's, qemu itself, so brax falls back to the executable's folder), and a
+# list mounted over (qemu 7.2's statx passes no mount id); the terminal,
+# stop and concurrency tests (timing under emulation); the installed tree
+# (the cross tree is not installed).
 filter='RunTest.*:Replacement.*:ProblemStream.*:Links.*:FaultTable.*:FaultReport.*:BraxEnd.*'
-filter+='-Replacement.AFailedPutInPlace*:Replacement.AListSavedMeanwhile*:Replacement.AListMountedOver*'
+filter+='-Replacement.AFailedPutInPlace*:Replacement.AListSavedMeanwhile*:Replacement.APrivateFileGoes*'
+filter+=':Replacement.AListMountedOver*'
 
 declare -A toolchain=([arm64]=linux-aarch64 [armhf]=linux-armhf [i386]=linux-i686)
 declare -A triplet=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu)
