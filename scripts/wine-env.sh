@@ -38,7 +38,7 @@ brax_wine_start() {
   local build_dir=${1:?usage: source scripts/wine-env.sh BUILD_DIR}
   WINEARCH=${BRAX_WINE_ARCH:-win64}
   if [ -z "${BRAX_WINE_ARCH:-}" ] &&
-    grep -qs '^CMAKE_TOOLCHAIN_FILE:[A-Z]*=.*i686' "$build_dir/CMakeCache.txt"; then
+    grep -qs '^CMAKE_TOOLCHAIN_FILE:[A-Z]*=.*mingw-w64-i686' "$build_dir/CMakeCache.txt"; then
     WINEARCH=win32
   fi
   if [ "$WINEARCH" = win32 ]; then
