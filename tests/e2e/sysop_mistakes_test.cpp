@@ -28,23 +28,8 @@ const std::string kOldList = "Boss,2:1/1\r\n,1,old point\r\n\x1A";
 constexpr long long kOldSeconds = 1600000000;
 constexpr long long kInputSeconds = 1714989603;
 
-// The log's entries without their stamps: "? BRAX.CFG ..." for
-// "? 02 Jan 20:11:51 BRAX BRAX.CFG ...".
-std::vector<std::string> logEntries(const std::string& log) {
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    std::size_t end = log.find("\r\n", start);
-    if (end == std::string::npos) end = log.size();
-    std::string line = log.substr(start, end - start);
-    if (line.size() > 23) entries.push_back(line.substr(0, 1) + " " + line.substr(23));
-    start = end + 2;
-  }
-  return entries;
-}
-
-// The lines of a text that begin with `prefix`.
-std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+// The lines of a text with CR LF or LF ends.
+std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -52,8 +37,27 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    lines.push_back(line);
     start = end + 1;
+  }
+  return lines;
+}
+
+// The log's entries without their stamps: "? BRAX.CFG ..." for
+// "? 02 Jan 20:11:51 BRAX BRAX.CFG ...".
+std::vector<std::string> logEntries(const std::string& log) {
+  std::vector<std::string> entries;
+  for (const std::string& line : linesOf(log)) {
+    if (line.size() > 23) entries.push_back(line.substr(0, 1) + " " + line.substr(23));
+  }
+  return entries;
+}
+
+// The lines of a text that begin with `prefix`.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (const std::string& line : linesOf(text)) {
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
   }
   return lines;
 }
