@@ -61,10 +61,20 @@ bool convertList(RunState& run, int number, const ListSlot& slot) {
   while (!done) {
     readLine(run.input, line);
     checkIo();
-    // A Host record without a zone, which the reading through did not see,
-    // passes unchanged: only a list changed meanwhile (by a program that
-    // takes no lock) has one, and the new list is then not put in place.
-    if (convertLine(run.conversion, line, slot.comments)) {
+    // On a disk input a Host record without a zone, which the reading
+    // through did not see, passes unchanged: only a list changed meanwhile
+    // (by a program that takes no lock) has one, and the new list is then
+    // not put in place. An input that was not read through (a device) ends
+    // its list here: the new list is dropped.
+    bool written = convertLine(run.conversion, line, slot.comments);
+    if (run.conversion.zoneMissing && !isDiskFile(run.input)) {
+      abandon(run.output);
+      ioStatus();
+      closeChecked(run.input);
+      reportEvent(run.log, RunEvent::zoneUnknown, number, slot.input.shown);
+      return false;
+    }
+    if (written) {
       writeText(run.output, run.conversion.outputLine);
       endLine(run.output);
       if (listDidNotFit(run, number, slot)) return false;
@@ -138,11 +148,10 @@ void convertAndFinish(RunState& run, int number, const ListSlot& slot, DosFileTi
 // names none while none is known. The input is then read again from its
 // first byte; it is held, so it is the same list. Known before the first
 // byte of the output is written, so an output written in place stays as
-// it was too. An input that cannot be read twice (a pipe, a device) gives
-// no such answer: with the zone open it is not converted.
+// it was too. An input that cannot be read twice (a device) is not read
+// through: its list is checked as it is converted.
 bool everyBossGetsAZone(RunState& run, const ListSlot& slot) {
-  if (!zoneOpen(slot.zone.view())) return true;
-  if (!isDiskFile(run.input)) return false;
+  if (!zoneOpen(slot.zone.view()) || !isDiskFile(run.input)) return true;
   ConversionState scan;
   startList(scan, slot.zone);
   BoundedText line;

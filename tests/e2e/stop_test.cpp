@@ -49,7 +49,7 @@ TEST_F(Stop, AStopSignalEndsTheRunWhateverItWaitsOn) {
   const Wait waits[] = {
       {"an output FIFO whose reader stalls", "mkfifo out.lst; (exec 3<out.lst; exec sleep 30) >/dev/null 2>&1 & echo $! > reader",
        "NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nLOGFILE BRAX.LOG\n", true},
-      {"an input that is one endless line", "", "NODELIST3D_1 /dev/zero\nNODELIST4D_1 out.lst\nZONE_1 2\nLOGFILE BRAX.LOG\n",
+      {"an input that is one endless line", "", "NODELIST3D_1 /dev/zero\nNODELIST4D_1 out.lst\nLOGFILE BRAX.LOG\n",
        true},
       {"BRAX.CFG linked to a device", "ln -s /dev/zero BRAX.CFG", nullptr, false},
   };
