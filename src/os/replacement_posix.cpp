@@ -237,11 +237,13 @@ bool takeOverLooks(Handle old, Handle created) {
 
 std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
   int descriptor = descriptorOf(created);
-  // On disk before it is named: after a crash the name holds the old list
-  // or the new one, whole.
+  // The old list's owner and bits, then all of it on disk before it is
+  // named: after a crash the name holds the old list or the new one, whole
+  // and with the old one's looks.
   std::uint16_t code = 0;
-  if (uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL) code = codeFromErrno(errno);
-  if (code == 0 && old != kNoHandle) code = giveOwner(descriptor, descriptorOf(old));
+  if (old != kNoHandle) code = giveOwner(descriptor, descriptorOf(old));
+  if (code == 0 && uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL)
+    code = codeFromErrno(errno);
   if (code == 0 && uninterrupted([&] { return ::rename(newPath, path); }) != 0) code = codeForName(errno, path);
   if (code != 0) {
     uninterrupted([&] { return ::unlink(newPath); });
