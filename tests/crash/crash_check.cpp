@@ -90,6 +90,7 @@ Scenarios windowsScenarios() {
               {"one list, a new output, a new log", {{"IN1.LST", "OUT1.LST", list(1, 40), false}}, false, 0},
               {"one list replaced, a log with earlier entries", {{"IN1.LST", "OUT1.LST", list(1, 40), true}}, true, 0},
               {"three lists, new and replaced, a log with earlier entries", three, true, 0},
+              {"three lists, stopped while the second is written", three, true, 2},
               {"one long list replaced, handed over in 64 KiB writes", {{"IN1.LST", "OUT1.LST", list(1, 12000), true}},
                true, 0},
               {"nine lists, new and replaced", nine(), true, 0},

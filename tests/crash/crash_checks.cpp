@@ -43,9 +43,9 @@ bool sameFile(const FileData& file, const FileData& wanted) {
 }
 
 std::string looksOf(const FileData& file) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%zu bytes, time %lld.%09ld, bits %o", file.bytes->size(), file.seconds,
-                file.nanos, file.bits);
+  char text[128];
+  std::snprintf(text, sizeof text, "%zu bytes, time %lld.%09ld, bits %#o (%#x)", file.bytes->size(), file.seconds,
+                file.nanos, file.bits, file.bits);
   return text;
 }
 
