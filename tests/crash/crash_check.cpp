@@ -75,7 +75,8 @@ Scenarios linuxScenarios() {
               {"one list under a long name", {{std::string(200, 'L') + ".LST", "OUT1.LST", list(1, 40), true}}, true, 0},
               {"one long list replaced, handed over in 64 KiB writes", {{"IN1.LST", "OUT1.LST", list(1, 12000), true}},
                true, 0},
-              {"one long list, a new output", {{"IN1.LST", "OUT1.LST", list(1, 12000), false}}, true, 0},
+              // More writes than kMostForEverySubset before its sync.
+              {"one longer list, a new output", {{"IN1.LST", "OUT1.LST", list(1, 24000), false}}, true, 0},
               {"nine lists, new and replaced", nine(), true, 0},
               {"nine lists, stopped while the sixth is written", nine(), true, 6},
           },
