@@ -55,48 +55,37 @@ std::vector<ListSlot> nine() {
   return slots;
 }
 
-// The first `shortCount` make the short form.
+// The first `shortCount` make the short form; Windows leaves out the longer
+// list (23 writes before its sync), which tries random subsets on Linux.
 struct Scenarios {
   std::vector<Scenario> all;
   std::size_t shortCount;
 };
 
-Scenarios linuxScenarios() {
+Scenarios scenariosOf(crash::Rules rules) {
   // The first list is long enough to be handed over in several writes.
   const std::vector<ListSlot> three = {{"IN1.LST", "OUT1.LST", list(1, 4000), true},
                                        {"IN2.LST", "OUT2.LST", list(2, 60), false},
                                        {"IN3.LST", "OUT3.LST", list(3, 40), true}};
-  return {{
-              {"one list, a new output, a new log", {{"IN1.LST", "OUT1.LST", list(1, 40), false}}, false, 0},
-              {"one list replaced, a log with earlier entries", {{"IN1.LST", "OUT1.LST", list(1, 40), true}}, true, 0},
-              {"three lists, new and replaced, a log with earlier entries", three, true, 0},
-              {"three lists, stopped while the second is written", three, true, 2},
-              // A name this long makes the log entry longer than 256 bytes.
-              {"one list under a long name", {{std::string(200, 'L') + ".LST", "OUT1.LST", list(1, 40), true}}, true, 0},
-              {"one long list replaced, handed over in 64 KiB writes", {{"IN1.LST", "OUT1.LST", list(1, 12000), true}},
-               true, 0},
-              // More writes than kMostForEverySubset before its sync.
-              {"one longer list, a new output", {{"IN1.LST", "OUT1.LST", list(1, 24000), false}}, true, 0},
-              {"nine lists, new and replaced", nine(), true, 0},
-              {"nine lists, stopped while the sixth is written", nine(), true, 6},
-          },
-          5};
-}
-
-Scenarios windowsScenarios() {
-  const std::vector<ListSlot> three = {{"IN1.LST", "OUT1.LST", list(1, 4000), true},
-                                       {"IN2.LST", "OUT2.LST", list(2, 60), false},
-                                       {"IN3.LST", "OUT3.LST", list(3, 40), true}};
-  return {{
-              {"one list, a new output, a new log", {{"IN1.LST", "OUT1.LST", list(1, 40), false}}, false, 0},
-              {"one list replaced, a log with earlier entries", {{"IN1.LST", "OUT1.LST", list(1, 40), true}}, true, 0},
-              {"three lists, new and replaced, a log with earlier entries", three, true, 0},
-              {"three lists, stopped while the second is written", three, true, 2},
-              {"one long list replaced, handed over in 64 KiB writes", {{"IN1.LST", "OUT1.LST", list(1, 12000), true}},
-               true, 0},
-              {"nine lists, new and replaced", nine(), true, 0},
-          },
-          2};
+  Scenarios scenarios{{
+                          {"one list, a new output, a new log", {{"IN1.LST", "OUT1.LST", list(1, 40), false}}, false, 0},
+                          {"one list replaced, a log with earlier entries",
+                           {{"IN1.LST", "OUT1.LST", list(1, 40), true}}, true, 0},
+                          {"three lists, new and replaced, a log with earlier entries", three, true, 0},
+                          {"three lists, stopped while the second is written", three, true, 2},
+                          // A name this long makes the log entry longer than 256 bytes.
+                          {"one list under a long name",
+                           {{std::string(200, 'L') + ".LST", "OUT1.LST", list(1, 40), true}}, true, 0},
+                          {"one long list replaced, handed over in 64 KiB writes",
+                           {{"IN1.LST", "OUT1.LST", list(1, 12000), true}}, true, 0},
+                          {"nine lists, new and replaced", nine(), true, 0},
+                          {"nine lists, stopped while the sixth is written", nine(), true, 6},
+                      },
+                      5};
+  if (rules == crash::Rules::posix)
+    scenarios.all.push_back(
+        {"one longer list, a new output", {{"IN1.LST", "OUT1.LST", list(1, 24000), false}}, true, 0});
+  return scenarios;
 }
 
 std::uint64_t fingerprint(const Picture& picture) {
@@ -161,7 +150,8 @@ long stopPoint(const std::vector<Call>& calls, int list) {
 
 // What each list must be, from the folder before the run and after the
 // clean one; "" or why the clean run itself broke a promise: an output
-// carries its input's time (in 2-second steps) and the old list's bits.
+// carries its input's time (as a 2-second step: at most 2 seconds apart) and
+// the old list's bits.
 std::string expectationOf(const Scenario& scenario, const Recorded& clean, const Recorded& run,
                           Expectation* expected) {
   std::string broken;
@@ -176,7 +166,7 @@ std::string expectationOf(const Scenario& scenario, const Recorded& clean, const
       output.old = *old;
       if (whole->bits != old->bits) broken = slot.output + " did not take the old list's bits";
     }
-    if (whole->seconds / 2 != input->seconds / 2) broken = slot.output + " does not carry its input's time";
+    if (std::llabs(whole->seconds - input->seconds) > 2) broken = slot.output + " does not carry its input's time";
     expected->lists.push_back(output);
     expected->slotOutputs.push_back(slot.output);
   }
@@ -308,7 +298,7 @@ int main(int argc, char** argv) {
 
   Counts total;
   for (const Side& side : sides) {
-    Scenarios scenarios = side.rules == crash::Rules::posix ? linuxScenarios() : windowsScenarios();
+    Scenarios scenarios = scenariosOf(side.rules);
     std::size_t count = shortForm ? scenarios.shortCount : scenarios.all.size();
     for (std::size_t at = 0; at < count; ++at) {
       Counts counts = explore(scenarios.all[at], side, next);

@@ -85,7 +85,12 @@ bool layOut(const std::string& folder, const Scenario& scenario, const Side& sid
     return false;
   testsupport::writeWholeFile(folder + "/BRAX.CFG", config(scenario));
   for (const ListSlot& slot : scenario.slots) {
-    testsupport::writeWholeFile(folder + "/" + slot.input, slot.list);
+    // One time for every recorded run of the scenario, so that its clean
+    // run and its stopped one give the new list the same.
+    const std::string input = folder + "/" + slot.input;
+    testsupport::writeWholeFile(input, slot.list);
+    struct timespec inputTimes[2] = {{0, UTIME_OMIT}, {1591012800, 0}};  // June 2020
+    ::utimensat(AT_FDCWD, input.c_str(), inputTimes, 0);
     if (slot.oldOutput) {
       const std::string output = folder + "/" + slot.output;
       testsupport::writeWholeFile(output, "Boss,2:24/99\r\n,1,An_old_point,Bonn,Sysop,-Unpublished-,300,\r\n\x1A");
