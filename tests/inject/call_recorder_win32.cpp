@@ -344,6 +344,26 @@ Class nativeClassOf(int native) {
   }
 }
 
+// The basic and the rename information, as both calls take them (the
+// headers, set for Windows XP, declare neither FILE_BASIC_INFO nor
+// FILE_RENAME_INFO).
+struct BasicInformation {
+  LARGE_INTEGER created;
+  LARGE_INTEGER accessed;
+  LARGE_INTEGER written;
+  LARGE_INTEGER changed;
+  DWORD attributes;
+};
+struct RenameInformation {
+  union {
+    BOOLEAN replaceIfExists;
+    DWORD flags;
+  };
+  HANDLE rootFolder;
+  DWORD nameBytes;
+  wchar_t name[1];
+};
+
 // What a successful set of information changed. The rename form is the
 // same for both calls: the flags or a BOOLEAN, the root folder, the name's
 // length in bytes and the name.
@@ -352,19 +372,19 @@ void informationSet(HANDLE handle, Class kind, const void* data) {
   if (open == nullptr) return;
   switch (kind) {
     case Class::basic: {
-      const auto* basic = static_cast<const FILE_BASIC_INFO*>(data);
-      timeSet(*open, static_cast<std::uint64_t>(basic->LastWriteTime.QuadPart));
-      if (basic->FileAttributes != 0) line("mode " + number(open->id) + " " + number(attributesOf(handle)));
+      const auto* basic = static_cast<const BasicInformation*>(data);
+      timeSet(*open, static_cast<std::uint64_t>(basic->written.QuadPart));
+      if (basic->attributes != 0) line("mode " + number(open->id) + " " + number(attributesOf(handle)));
       break;
     }
     case Class::rename: {
-      const auto* rename = static_cast<const FILE_RENAME_INFO*>(data);
-      std::wstring target(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
+      const auto* rename = static_cast<const RenameInformation*>(data);
+      std::wstring target(rename->name, rename->nameBytes / sizeof(wchar_t));
       renamed(open->id, open->name, nameOf(target.c_str()), false);
       break;
     }
     case Class::disposition: {
-      // FILE_DISPOSITION_INFO's BOOLEAN, or the flags of the Ex form whose
+      // The disposition's BOOLEAN, or the flags of the Ex form whose
       // lowest bit says the same.
       open->removeOnClose = (*static_cast<const unsigned char*>(data) & 1) != 0;
       break;
