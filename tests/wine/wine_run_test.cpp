@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "point_lists.h"
@@ -52,10 +51,15 @@ std::vector<ListCase> listCases() {
   }
   std::sort(corpus.begin(), corpus.end());
   // Every pairing of a zone given and one detected with comments kept and
-  // dropped.
-  const std::pair<const char*, const char*> settings[] = {{"2", "NO"}, {"DETECT", "YES"}, {"DETECT", "NO"}, {"2", "YES"}};
+  // dropped. A zone is detected only in a list with a Zone record: without
+  // one a list that needs its zone is not converted at all.
+  int given = 0;
+  int detected = 0;
   for (std::size_t i = 0; i < corpus.size() && cases.size() < 9; ++i) {
-    cases.push_back({corpus[i], settings[i % 4].first, settings[i % 4].second});
+    const std::string text = readWholeFile(corpus[i]);
+    const bool zoneRecord = text.starts_with("Zone,") || text.find("\nZone,") != std::string::npos;
+    int& kind = zoneRecord ? detected : given;
+    cases.push_back({corpus[i], zoneRecord ? "DETECT" : "2", kind++ % 2 == 0 ? "NO" : "YES"});
   }
   return cases;
 }
