@@ -108,10 +108,10 @@ Result failedResult(Call call) {
 }
 
 // The wrapper of a call that has nothing but its result to show a failure.
-template <Call call, typename Function>
-struct Wrapper;
+// The call's type is taken apart from a pointer to it: on 32-bit x86 the
+// calling convention (stdcall) is part of that type.
 template <Call call, typename Result, typename... Arguments>
-struct Wrapper<call, Result(Arguments...)> {
+struct Wrapper {
   static Result WINAPI run(Arguments... arguments) {
     if (DWORD error = faultFor(call)) {
       SetLastError(error);
@@ -121,9 +121,9 @@ struct Wrapper<call, Result(Arguments...)> {
   }
 };
 
-template <Call call, typename Function>
-void* wrapperOf(Function*) {
-  return reinterpret_cast<void*>(&Wrapper<call, Function>::run);
+template <Call call, typename Result, typename... Arguments>
+void* wrapperOf(Result(WINAPI*)(Arguments...)) {
+  return reinterpret_cast<void*>(&Wrapper<call, Result, Arguments...>::run);
 }
 
 bool isStandardHandle(HANDLE handle) {
