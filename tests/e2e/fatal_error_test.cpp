@@ -11,6 +11,7 @@
 #include "brax_folder.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST(FaultReport, NineCallersOnATerminalAndAtMost257Otherwise) {
 }
 
 TEST(FaultReport, OffsetsNameTheCodeForAddr2line) {
-  if (!haveAddr2line()) GTEST_SKIP() << "addr2line is not installed";
+  if (!haveAddr2line()) BRAX_CANNOT_SET_UP("addr2line is not installed");
   Report divide = parseReport(probe("float-divide").out);
   ASSERT_EQ(divide.problem, "");
   EXPECT_NE(functionAt(divide.location).find("floatDivide"), std::string::npos)

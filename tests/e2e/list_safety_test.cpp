@@ -19,6 +19,7 @@
 #include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -260,40 +261,52 @@ TEST_F(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
 // A list that finds no room while it is written beside the old one (a file
 // size limit, a full disk) is dropped: the old list stays, the slot ends in
 // its event, the next slot converts, and the log keeps every entry. A list
-// written in place (a second link) has nothing to fall back on: the report,
-// and the log, on the full disk too, keeps what the run did.
+// under 64 KiB gets one write, when it is written out whole: that write
+// finding no room is the slot's event as well. A list written in place (a
+// second link) has nothing to fall back on: the report, and the log, on the
+// full disk too, keeps what the run did.
 TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
   struct Case {
     const char* what;
     const char* prefix;     // before ./brax
     const char* mountSize;  // a tmpfs over the folder "full", or nullptr
     bool inPlace;
+    std::size_t listBytes;  // slot 1's list
+    bool filled;            // the disk full before the run; the log and slot 2 elsewhere
   };
   const Case cases[] = {
-      {"a file size limit", "ulimit -f 64; exec", nullptr, false},
-      {"a full disk", "", "192k", false},
-      {"a file size limit in place", "ulimit -f 64; exec", nullptr, true},
-      {"a full disk in place", "", "192k", true},
+      {"a file size limit", "ulimit -f 64; exec", nullptr, false, 1024 * 1024, false},
+      {"a full disk", "", "192k", false, 1024 * 1024, false},
+      {"a small list over a file size limit", "ulimit -f 16; exec", nullptr, false, 30000, false},
+      {"a small list on a full disk", "", "192k", false, 30000, true},
+      {"a file size limit in place", "ulimit -f 64; exec", nullptr, true, 1024 * 1024, false},
+      {"a full disk in place", "", "192k", true, 1024 * 1024, false},
   };
   for (const Case& row : cases) {
     std::filesystem::remove_all(folder / "full");
+    std::filesystem::remove(folder / "BRAX.LOG");
+    std::filesystem::remove(folder / "SMALL.OUT");
     std::filesystem::create_directory(folder / "full");
     if (row.mountSize != nullptr &&
         runShell(std::string("mount -t tmpfs -o size=") + row.mountSize + " tmpfs full", folder.path()).status != 0) {
-      std::cout << "no tmpfs mount here: " << row.what << " not tried\n";
+      testsupport::cannotSetUpCase(std::string("no tmpfs mount here (needs root): ") + row.what + " not tried");
       continue;
     }
-    writeWholeFile(folder / "BRAX.CFG",
-                   "NODELIST3D_1 in.lst\nNODELIST4D_1 full/OUT.LST\nNODELIST3D_2 small.lst\n"
-                   "NODELIST4D_2 full/SMALL.OUT\nLOGFILE full/BRAX.LOG\n");
-    writeWholeFile(folder / "in.lst", longList(1024 * 1024));
+    const std::string rest = row.filled ? "" : "full/";  // where the log and slot 2's output go
+    writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 full/OUT.LST\nNODELIST3D_2 small.lst\n"
+                                        "NODELIST4D_2 " + rest + "SMALL.OUT\nLOGFILE " + rest + "BRAX.LOG\n");
+    writeWholeFile(folder / "in.lst", longList(row.listBytes));
     writeWholeFile(folder / "small.lst", longList(2000));
     writeOldOutput(folder / "full/OUT.LST");
     if (row.inPlace) {
       ASSERT_EQ(link((folder / "full/OUT.LST").c_str(), (folder / "full/second-name").c_str()), 0);
     }
+    if (row.filled) {
+      runShell("cat /dev/zero > full/filler 2>/dev/null", folder.path());
+      ASSERT_EQ(std::filesystem::space(folder / "full").available, 0u) << row.what;
+    }
     ProcessResult run = runWith(row.prefix);
-    std::string log = readWholeFile(folder / "full/BRAX.LOG");
+    std::string log = readWholeFile(folder / (rest + "BRAX.LOG"));
     if (row.inPlace) {
       EXPECT_EQ(run.status, 101) << row.what << run.out;
       EXPECT_NE(run.out.find("Runtime error 101 at 0x"), std::string::npos) << run.out;

@@ -19,6 +19,7 @@
 #include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST_F(Replacement, TheNewListCarriesWhatTheOldOneCarried) {
 // give a new list that owner, so it writes the list in place; it keeps its
 // owner and bits, and the run goes on.
 TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to lay out three users' files";
+  if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root to lay out three users' files");
   const std::string out = folder / "OUT.LST";
   ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
   chmod(out.c_str(), 0666);
@@ -195,7 +196,7 @@ TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlace) {
 TEST_F(Replacement, AListMountedOverIsWrittenInPlace) {
   writeOldOutput(folder / "mounted-source");
   if (mount((folder / "mounted-source").c_str(), (folder / "OUT.LST").c_str(), nullptr, MS_BIND, nullptr) != 0)
-    GTEST_SKIP() << "no bind mount here (needs root and a mount namespace that allows it)";
+    BRAX_CANNOT_SET_UP("no bind mount here (needs root and a mount namespace that allows it)");
   ProcessResult run = runWith("");
   std::string seen = readWholeFile(folder / "OUT.LST");
   umount((folder / "OUT.LST").c_str());
@@ -250,7 +251,7 @@ TEST_F(Replacement, AListAnotherProgramHasOpenForWritingIsNotReplaced) {
 // leaves a file that is still its own, so the next run removes it; the
 // list put in place carries the other user's owner.
 TEST_F(Replacement, AKilledRunOnAnotherUsersListLeavesWhatTheNextRunRemoves) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the list another owner";
+  if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root to give the list another owner");
   writeList(longList(16 * 1024 * 1024));
   const std::string out = folder / "OUT.LST";
   ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
@@ -320,7 +321,7 @@ TEST_F(Replacement, FoldersAndListsThatKeepTheirEntriesGetNoCopyBeside) {
     std::string beside;
     {
       Marked marked(each.onFolder ? folder / "kept" : folder / "kept/OUT.LST", each.mark);
-      if (!marked.set()) GTEST_SKIP() << "no chattr +" << each.mark << " on this file system";
+      if (!marked.set()) BRAX_CANNOT_SET_UP("no chattr +" << each.mark << " on this file system");
       run = runWith("");
       seen = readWholeFile(folder / "kept/OUT.LST");
       beside = besideNames(folder / "kept");

@@ -24,6 +24,7 @@
 #include "process_runner.h"
 #include "scratch_folder.h"
 #include "wine_support.h"
+#include "set_up_or_fail.h"
 
 using testsupport::longList;
 using testsupport::ProcessResult;
@@ -247,7 +248,7 @@ class SmallDisk {
 TEST(WindowsListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
   ScratchFolder folder("wine-full");
   SmallDisk disk(folder / "out", "4m");
-  if (!disk.mounted()) GTEST_SKIP() << "no small file system could be mounted (needs root): " << disk.reason();
+  if (!disk.mounted()) BRAX_CANNOT_SET_UP("no small file system could be mounted (needs root): " << disk.reason());
   fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
   writeWholeFile(folder / "IN1.TXT", longList(8 * 1024 * 1024));
   fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "IN2.TXT");
