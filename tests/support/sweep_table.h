@@ -85,7 +85,8 @@ inline std::vector<std::string> markdownTableAfter(const std::string& document, 
   bool found = false;
   for (std::string line; std::getline(in, line);) {
     if (!found) {
-      found = line == marker;
+      const std::size_t indent = line.find_first_not_of(' ');
+      found = indent != std::string::npos && line.substr(indent) == marker;
       continue;
     }
     const std::size_t start = line.find_first_not_of(' ');

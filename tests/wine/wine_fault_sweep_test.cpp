@@ -381,7 +381,10 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   }
   std::ostringstream moved;  // rows whose outcomes moved, as source
   for (const auto& tableRow : testsupport::kWineSweep) {
-    if (!outcomes.contains(tableRow.call)) continue;
+    if (only != nullptr && ("," + std::string(only) + ",").find("," + std::string(tableRow.call) + ",") ==
+                               std::string::npos) {
+      continue;
+    }
     for (const std::string& error : testsupport::sweeptable::wordsOf(tableRow.errors)) {
       const std::vector<std::string>& got = outcomes[tableRow.call][error];
       const bool asStated = testsupport::sweeptable::matches(tableRow, got);
@@ -421,6 +424,29 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
             << " rows that took an error path: " << goneEndings[0] << "/" << goneEndings[1] << "/"
             << goneEndings[2] << ", " << leftBeside << " leaving a new list the next run removed; " << rerun
             << " runs made again because Wine's console failed them\n";
+}
+
+}  // namespace
+
+namespace {
+
+// A fault the injector does not know ends brax_sweep.exe before main: a
+// misspelt call or error would otherwise test nothing and pass.
+TEST(WineFaultSweep, TheInjectorRefusesWhatItDoesNotKnow) {
+  ScratchFolder folder("wine-sweep-refused");
+  fs::copy_file(winetest::windowsTool("brax_sweep"), folder / "brax_sweep.exe");
+  layOut(folder.path(), true);
+  for (const char* setting : {"BRAX_FAULT=FlushFileBufers:1:ERROR_IO_DEVICE", "BRAX_FAULT=FlushFileBuffers:1:EIO",
+                              "BRAX_FAULT=FlushFileBuffers:0:ERROR_IO_DEVICE", "BRAX_FAULT=FlushFileBuffers",
+                              "BRAX_FAULT=FlushFileBuffers:1:ERROR_IO_DEVICE BRAX_FAULT_THEN=ERROR_IO"}) {
+    const ProcessResult run = testsupport::runShell(
+        std::string(setting) + " timeout -k 5 60 " + shellQuote(winetest::kWine) + " brax_sweep.exe", folder.path());
+    EXPECT_EQ(run.status, 120) << setting << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("fault_inject_win32: "), std::string::npos) << setting << run.err;
+    EXPECT_FALSE(fs::exists(named(folder.path(), "out2.lst")) &&
+                 readWholeFile(named(folder.path(), "out2.lst").string()) != kOldOutput2)
+        << setting << ": brax ran";
+  }
 }
 
 }  // namespace
