@@ -403,6 +403,28 @@ int rename(const char* from, const char* to) {
   return result;
 }
 
+// Renames through folder handles count as renames too.
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  if (int error = faultFor(kRename)) {
+    errno = error;
+    return -1;
+  }
+  int result = next<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
+  stopPoint(kRename, from, -1, to);
+  return result;
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (int error = faultFor(kRename)) {
+    errno = error;
+    return -1;
+  }
+  int result = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(fromFolder, from, toFolder,
+                                                                                         to, flags);
+  stopPoint(kRename, from, -1, to);
+  return result;
+}
+
 int close(int descriptor) {
   int error = descriptor > STDERR_FILENO ? faultFor(kClose) : 0;
   int result = next<int (*)(int)>("close")(descriptor);
