@@ -10,7 +10,6 @@
 #include <atomic>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -62,15 +61,15 @@ TEST_F(ListSafety, AListOpenForWritingElsewhereIsNotReadAndConvertsOnceClosed) {
   writeList(head);
   // A writer keeps the list open, as a mailer unpacking it would.
   Background writer(
-      "exec 3>>in.lst; echo held > held; while [ ! -e done ]; do sleep 0.01; done; "
+      "exec 3>>in.lst; echo held > held; i=0; while [ ! -e done ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); "
+      "done; "
       "i=13; while [ $i -le 202 ]; do printf ',%s,P,City,S,-Unpublished-,300,\\r\\n' $i >&3; "
       "i=$((i+1)); done; exec 3>&-; echo closed > closed",
       folder.path());
-  while (!std::filesystem::exists(folder / "held")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testsupport::waitForFile(folder / "held", 60)) << "the writer never held the list";
   ProcessResult first = folder.run();
   writeWholeFile(folder / "done", "");
-  while (!std::filesystem::exists(folder / "closed"))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(testsupport::waitForFile(folder / "closed", 60)) << "the writer never closed the list";
   EXPECT_EQ(first.status, 0);
   EXPECT_NE(first.out.find("  ? Datei #1 IN.LST nicht gefunden."), std::string::npos) << first.out;
   EXPECT_FALSE(std::filesystem::exists(folder / "OUT.LST"));
@@ -88,7 +87,8 @@ TEST_F(ListSafety, AListThatChangesWhileItIsReadIsNotTakenAsConverted) {
   // the check at the end of the conversion can see it.
   ProcessResult run;
   {
-    Background toucher("while [ ! -e stop ]; do touch in.lst; done", folder.path());
+    Background toucher("i=0; while [ ! -e stop ] && [ $i -lt 200000 ]; do touch in.lst; i=$((i+1)); done",
+                       folder.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     run = folder.run();
     writeWholeFile(folder / "stop", "");
@@ -162,7 +162,7 @@ TEST_F(ListSafety, RecordLocksOfOtherProgramsAreRespected) {
     ProcessResult run = folder.run();
     EXPECT_EQ(write(release[1], &byte, 1), 1);
     int status = 0;
-    waitpid(holder, &status, 0);
+    EXPECT_TRUE(testsupport::waitForChild(holder, &status, 60)) << "the holder hung";
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("  ? Datei #1 IN1.LST nicht gefunden."), std::string::npos)
@@ -187,21 +187,24 @@ TEST_F(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
       if (seen != kOldOutput && seen != converted) ++broken;
     }
   });
-  std::mt19937 random(7);
-  for (int round = 0; round < 6; ++round) {
+  // Each point of the replacement in turn: early and late in the writing of
+  // the new list, after its sync, after its rename.
+  const char* const points[] = {"write:1:*OUT.LST.brax-new-*", "write:128:*OUT.LST.brax-new-*", "fsync:1:*OUT.LST.brax-new-*",
+                                "rename:1:*OUT.LST"};
+  for (int round = 0; round < 8; ++round) {
     const char* signal = round % 2 == 0 ? "KILL" : "TERM";
+    const char* point = points[round / 2];
     // A killed run's new list stays until a later run reaches the output;
     // a stopped run leaves nothing of its own.
     const std::string leftBefore = listfixture::besideNames(folder.path());
-    int delay = static_cast<int>(random() % 150) + 5;
+    std::filesystem::remove(folder / "reached");
     ProcessResult killed =
-        runShell("./brax >/dev/null & pid=$!; sleep 0." + std::to_string(1000 + delay).substr(1) +
-                     "; kill -" + signal + " $pid; wait $pid; echo $?",
-                 folder.path());
+        runShell(e2e::stoppingAt(point, signal, folder / "reached") + " ./brax >/dev/null; echo $?", folder.path());
+    EXPECT_TRUE(std::filesystem::exists(folder / "reached")) << point << ": never reached";
     // Whole lists only: the old one, or the new one when the run got to
     // put it in place before the signal came.
     const std::string after = readWholeFile(folder / "OUT.LST");
-    EXPECT_TRUE(after == kOldOutput || after == converted) << signal << " after " << delay << " ms";
+    EXPECT_TRUE(after == kOldOutput || after == converted) << signal << " at " << point;
     EXPECT_TRUE(readWholeFile(folder / "in.lst") == list);
     const std::string signalled = std::string(signal) == "TERM" ? "143\n" : "137\n";
     EXPECT_TRUE(killed.out == signalled || killed.out == "0\n") << signal << ": " << killed.out;

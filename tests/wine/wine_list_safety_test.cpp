@@ -190,7 +190,8 @@ TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
     const std::string wine = "sh -c " + shellQuote("echo $$ > wine.pid; exec " + shellQuote(kWine) + " brax.exe");
     const std::string delayText = std::to_string(delay / 1000) + "." + std::to_string(1000 + delay % 1000).substr(1);
     runShell("script -qec " + shellQuote(wine) + " /dev/null >/dev/null 2>&1 & run=$!; sleep " + delayText +
-                 "; while [ ! -s wine.pid ]; do sleep 0.01; done; kill -KILL $(cat wine.pid); wait $run",
+                 "; i=0; while [ ! -s wine.pid ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done; "
+                 "kill -KILL $(cat wine.pid); wait $run",
              folder.path());
     const std::string after = readWholeFile(output);
     EXPECT_TRUE(after == kOldOutput || after == converted)
