@@ -3,7 +3,7 @@
 // lands at a chosen point, never after a delay that may or may not land
 // there: the preloaded injector raises the signal itself right after a
 // given call on a given file (e2e::stoppingAt) and leaves a mark, or the
-// test sends it once brax is seen blocked in a write to a pipe. Every test
+// test sends it once /proc shows brax in its write to a pipe. Every test
 // checks that its point was reached.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -47,26 +47,26 @@ class Stop : public ListFolder {
   std::string mark() const { return folder / "stop-point-reached"; }
 };
 
-// Shell text that waits until process $pid is blocked writing to a pipe
-// (its kernel wait channel or its system call says so), 20 seconds at
-// most, and then writes the file `blocked`.
-std::string untilBlockedInPipeWrite() {
-  return "i=0; until grep -q pipe_write /proc/$pid/wchan 2>/dev/null || "
-         "[ \"$(cut -d' ' -f1 /proc/$pid/syscall 2>/dev/null)\" = " +
-         std::to_string(SYS_write) + " ]; do [ $i -ge 2000 ] && break; sleep 0.01; i=$((i+1)); done; "
+// Shell text that waits until process $pid is in a write to out.lst (its
+// system call, as /proc shows it, is a write to that file's descriptor),
+// 20 seconds at most, and then writes the file `blocked`.
+std::string untilWritingToOutput() {
+  return "i=0; while [ $i -lt 2000 ]; do fd=; for f in /proc/$pid/fd/*; do "
+         "[ \"$(readlink $f)\" = \"$PWD/out.lst\" ] && fd=${f##*/}; done; "
+         "set -- $(cat /proc/$pid/syscall 2>/dev/null); [ -n \"$fd\" ] && [ \"$1\" = " +
+         std::to_string(SYS_write) + " ] && [ \"$2\" = 0x$fd ] && break; sleep 0.01; i=$((i+1)); done; "
          "[ $i -lt 2000 ] && echo > blocked; ";
 }
 
-// The same for a process of this test.
-bool waitUntilBlockedInPipeWrite(pid_t pid) {
+// The same for a process of this test and its descriptor `fd`.
+bool waitUntilWriting(pid_t pid, int fd) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
   while (std::chrono::steady_clock::now() < deadline) {
-    std::string channel;
-    std::ifstream(proc + "/wchan") >> channel;
     long call = -1;
-    std::ifstream(proc + "/syscall") >> call;
-    if (channel.find("pipe_write") != std::string::npos || call == SYS_write) return true;
+    std::string descriptor;
+    std::ifstream(syscall) >> call >> descriptor;
+    if (call == SYS_write && descriptor == "0x" + std::to_string(fd)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -84,7 +84,7 @@ TEST_F(Stop, AStopSignalEndsTheRunWhateverItWaitsOn) {
     bool logOpen;              // the run got as far as opening the log
   };
   const Wait waits[] = {
-      // Stopped once brax is seen blocked in its write to the FIFO.
+      // Stopped once brax is seen in its write to the FIFO.
       {"an output FIFO whose reader stalls",
        "mkfifo out.lst; (exec 3<out.lst; exec sleep 60) >/dev/null 2>&1 & echo $! > reader", &toFifo, true},
       // Stopped by the injector after the third read of the device.
@@ -99,7 +99,7 @@ TEST_F(Stop, AStopSignalEndsTheRunWhateverItWaitsOn) {
     if (wait.config != nullptr) writeWholeFile(folder / "BRAX.CFG", *wait.config);
     const bool fifo = wait.config == &toFifo;
     const std::string brax = fifo ? "./brax" : e2e::stoppingAt("read:3:/dev/zero", "TERM", mark()) + " ./brax";
-    const std::string stop = fifo ? untilBlockedInPipeWrite() + "kill -TERM $pid; " : "";
+    const std::string stop = fifo ? untilWritingToOutput() + "kill -TERM $pid; " : "";
     ProcessResult run = runShell(std::string(wait.setUp) + "\n" + brax + " >/dev/null 2>&1 & pid=$!; (sleep 20; " +
                                      "kill -KILL $pid) >/dev/null 2>&1 & dog=$!; " + stop +
                                      "wait $pid; s=$?; kill $dog; [ -f reader ] && kill $(cat reader); echo $s",
@@ -137,7 +137,7 @@ TEST_F(Stop, AStopAfterTheRunIsCompleteChangesNothing) {
     _exit(127);
   }
   close(out[1]);
-  const bool blocked = waitUntilBlockedInPipeWrite(brax);
+  const bool blocked = waitUntilWriting(brax, STDOUT_FILENO);
   EXPECT_TRUE(blocked) << "brax never blocked on its full standard output";
   EXPECT_NE(readWholeFile(folder / "BRAX.LOG").find("BRAX Ende, "), std::string::npos)
       << "brax blocked before its End entry";

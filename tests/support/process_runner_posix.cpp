@@ -66,6 +66,13 @@ ProcessResult notStarted(const char* step) {
                             const std::string& dir, OutputTarget target, const std::string& outputPath,
                             int outFd, int errFd) {
   ::setsid();
+  // Signals as a fresh login gives them: a test started in the background
+  // of a shell inherits SIGINT and SIGQUIT ignored, and brax keeps a signal
+  // ignored that it found ignored, so a stop test would see no stop.
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   int devNull = ::open("/dev/null", O_RDONLY);
   ::dup2(devNull, 0);
   if (target == OutputTarget::closed) {
