@@ -221,7 +221,8 @@ TEST(FaultSweep, TheInjectorRefusesWhatItDoesNotKnow) {
   BraxFolder folder;
   writeWholeFile(folder / "BRAX.CFG", kConfig);
   writeWholeFile(folder / "IN2.LST", kList2);
-  const std::string injector = "LD_PRELOAD=" + shellQuote(e2e::toolPath("libbrax_fault_inject.so")) + " ";
+  const std::string injector = "LD_PRELOAD=" + shellQuote(e2e::toolPath("libbrax_fault_inject.so")) +
+                               " ASAN_OPTIONS=verify_asan_link_order=0 ";
   for (const char* setting : {"BRAX_FAULTS=fsinc:EIO:1", "BRAX_FAULTS=fsync:EIOO:1", "BRAX_FAULTS=fsync:EIO:0",
                               "BRAX_FAULTS=fsync:EIO:first", "BRAX_FAULTS=read:short:1", "BRAX_FAULTS=fsync",
                               "BRAX_STOP=wirte:1", "BRAX_STOP=write:0", "BRAX_STOP=write:1 BRAX_STOP_SIGNAL=TREM"}) {
