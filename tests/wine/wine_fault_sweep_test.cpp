@@ -430,15 +430,18 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
 
 namespace {
 
-// A fault the injector does not know ends brax_sweep.exe before main: a
-// misspelt call or error would otherwise test nothing and pass.
+// A fault or stop point the injector does not know ends brax_sweep.exe
+// before main: a misspelt call or error would otherwise test nothing and
+// pass.
 TEST(WineFaultSweep, TheInjectorRefusesWhatItDoesNotKnow) {
   ScratchFolder folder("wine-sweep-refused");
   fs::copy_file(winetest::windowsTool("brax_sweep"), folder / "brax_sweep.exe");
   layOut(folder.path(), true);
   for (const char* setting : {"BRAX_FAULT=FlushFileBufers:1:ERROR_IO_DEVICE", "BRAX_FAULT=FlushFileBuffers:1:EIO",
                               "BRAX_FAULT=FlushFileBuffers:0:ERROR_IO_DEVICE", "BRAX_FAULT=FlushFileBuffers",
-                              "BRAX_FAULT=FlushFileBuffers:1:ERROR_IO_DEVICE BRAX_FAULT_THEN=ERROR_IO"}) {
+                              "BRAX_FAULT=FlushFileBuffers:1:ERROR_IO_DEVICE BRAX_FAULT_THEN=ERROR_IO",
+                              "BRAX_STOP=CreateFileA:1", "BRAX_STOP=FlushFileBuffers:1:OUT1 BRAX_STOP_MARK=Z:/tmp/x",
+                              "BRAX_STOP=CreateFile:1 BRAX_STOP_MARK=Z:/tmp/x"}) {
     const ProcessResult run = testsupport::runShell(
         std::string(setting) + " timeout -k 5 60 " + shellQuote(winetest::kWine) + " brax_sweep.exe", folder.path());
     EXPECT_EQ(run.status, 120) << setting << "\n" << run.out << run.err;

@@ -297,10 +297,12 @@ TEST(WindowsListSafety, AHeldNewestListIsPresentNotMissing) {
 constexpr int kControlCStatus = 0xC000013A & 0xFF;
 
 // Ctrl+C while the last slot waits out an output another program holds: the
-// run ends as stopped, without the End entry.
+// run ends as stopped, without the End entry. The key is pressed while the
+// run waits: brax_sweep.exe's injector holds the run right after its first
+// open of the held list failed, until the Ctrl+C reached brax's handler.
 TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   ScratchFolder folder("wine-stop-waiting");
-  fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  fs::copy_file(windowsTool("brax_sweep"), folder / "brax.exe");
   fs::copy_file(windowsTool("file_holder"), folder / "file_holder.exe");
   fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "IN1.TXT");
   putOldOutput(folder / "OUT1.TXT");
@@ -310,9 +312,9 @@ TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   bool held = waitFor([&] { return readWholeFile(folder / "held.txt").find("held") != std::string::npos; }, 60);
   int status = -1;
   {
-    winetest::ConsolePane pane(folder);
-    waitFor([&] { return readWholeFile(folder / "BRAX.LOG").find("BRAX Start, ") != std::string::npos; }, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    winetest::ConsolePane pane(folder, 100, 30, "brax.exe",
+                               "BRAX_STOP=CreateFileA:1:OUT1.TXT BRAX_STOP_MARK=" + shellQuote("Z:" + (folder / "reached")));
+    EXPECT_TRUE(waitFor([&] { return fs::exists(folder / "reached"); }, 60)) << "the run never tried the held list";
     pane.pressCtrlC();
     EXPECT_TRUE(waitFor([&] { return pane.ended(); }, 60));
     status = pane.status();
