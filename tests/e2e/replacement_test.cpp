@@ -252,16 +252,17 @@ TEST_F(Replacement, AListAnotherProgramHasOpenForWritingIsNotReplaced) {
 // list put in place carries the other user's owner.
 TEST_F(Replacement, AKilledRunOnAnotherUsersListLeavesWhatTheNextRunRemoves) {
   if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root to give the list another owner");
-  writeList(longList(16 * 1024 * 1024));
+  writeList(longList(1024 * 1024));
   const std::string out = folder / "OUT.LST";
   ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
   chmod(out.c_str(), 0640);
-  ProcessResult killed = runShell(
-      "./brax >/dev/null & pid=$!; i=0; until ls -a | grep -q brax-new || [ $i -ge 5000 ]; do i=$((i+1)); done; "
-      "kill -KILL $pid; wait $pid; ls -an | grep brax-new",
-      folder.path());
+  // Killed right after the first block of the new list was written.
+  ProcessResult killed =
+      runShell(e2e::stoppingAt("write:1:*OUT.LST.brax-new-*", "KILL", folder / "reached") + " ./brax", folder.path());
+  EXPECT_TRUE(std::filesystem::exists(folder / "reached")) << "the new list was never written";
+  EXPECT_EQ(killed.status, 137) << killed.err;
   const std::string left = besideNames(folder.path());
-  ASSERT_FALSE(left.empty()) << "the run ended before it could be killed";
+  ASSERT_FALSE(left.empty()) << "the run left no new list";
   const std::string leftover = folder / left.substr(0, left.size() - 1);
   EXPECT_EQ(statOf(leftover).st_uid, geteuid()) << killed.out;
   EXPECT_EQ(readWholeFile(out), kOldOutput);
