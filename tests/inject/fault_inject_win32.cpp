@@ -228,6 +228,7 @@ BOOL WINAPI closeHandle(HANDLE handle) {
     SetLastError(error);
     return FALSE;
   }
+  afterCall(kCloseHandle);
   return closed;
 }
 
