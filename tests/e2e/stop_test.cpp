@@ -194,50 +194,46 @@ TEST_F(Stop, AStopWhileAListIsWrittenBesideDropsTheNewList) {
   }
 }
 
-// A stop that comes just as the new list took the old one's name: the list
-// is in place, whole, and logged as converted; the run then stops.
-TEST_F(Stop, AStopDuringTheRenameLeavesTheListInPlaceAndLogged) {
-  const std::string list = longList(256 * 1024);
-  const std::string converted = listfixture::convertedAlone(list);
-  writeWholeFile(folder / "in.lst", list);
-  writeWholeFile(folder / "BRAX.CFG",
-                 "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\n"
-                 "NODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\nLOGFILE BRAX.LOG\n");
-  listfixture::writeOldOutput(folder / "OUT.LST");
-  ProcessResult run = stoppedAt("rename:1:*OUT.LST", "TERM");
-  EXPECT_TRUE(reached()) << "the list was never renamed";
-  EXPECT_EQ(run.status, 143) << run.out << run.err;
-  EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted) << "the list in place is whole";
-  EXPECT_EQ(besideNames(folder.path()), "");
-  std::string log = readWholeFile(folder / "BRAX.LOG");
-  EXPECT_NE(log.find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << log;
-  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
-  EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << "the next slot is not begun";
-}
-
-// A list written in place (it has a second link) is finished when a stop
-// comes while it is written: both names hold the whole new list, its
-// conversion is logged, and then the run stops, with the signal's status
-// and without the End entry; the next slot is not begun.
-TEST_F(Stop, AListWrittenInPlaceIsFinishedBeforeTheRunStops) {
+// A stop once a list can no longer be dropped: just as the new list took
+// the old one's name, or while a list is written in place (it has a second
+// link, so it is finished first). The list is whole under every name and
+// logged as converted, and then the run stops, with the signal's status and
+// without the End entry; the next slot is not begun.
+TEST_F(Stop, AStopDuringTheRenameOrAnInPlaceWriteEndsWithTheListWhole) {
+  const struct {
+    const char* what;
+    const char* point;
+    bool secondLink;
+  } cases[] = {
+      {"during the rename", "rename:1:*OUT.LST", false},
+      // The fourth 256-byte hand-over into the list, far from its end.
+      {"while written in place", "write:4:*/OUT.LST", true},
+  };
   const std::string list = longList(2 * 1024 * 1024);
   const std::string converted = listfixture::convertedAlone(list);
   writeWholeFile(folder / "in.lst", list);
   writeWholeFile(folder / "BRAX.CFG",
                  "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\n"
                  "NODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\nLOGFILE BRAX.LOG\n");
-  listfixture::writeOldOutput(folder / "OUT.LST");
-  ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
-  // The fourth 256-byte hand-over into the list, far from its end.
-  ProcessResult run = stoppedAt("write:4:*/OUT.LST", "TERM");
-  EXPECT_TRUE(reached()) << "the list was not written in place";
-  EXPECT_EQ(run.status, 143) << run.err;
-  EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted) << "the list written in place is whole";
-  EXPECT_TRUE(readWholeFile(folder / "second-name") == converted);
-  std::string log = readWholeFile(folder / "BRAX.LOG");
-  EXPECT_NE(log.find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << log;
-  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
-  EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << "the next slot is not begun";
+  for (const auto& each : cases) {
+    for (const char* name : {"OUT.LST", "second-name", "BRAX.LOG"}) std::filesystem::remove(folder / name);
+    listfixture::writeOldOutput(folder / "OUT.LST");
+    if (each.secondLink) {
+      ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
+    }
+    ProcessResult run = stoppedAt(each.point, "TERM");
+    EXPECT_TRUE(reached()) << each.what << ": the point was never reached";
+    EXPECT_EQ(run.status, 143) << each.what << run.out << run.err;
+    EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted) << each.what << ": the list is not whole";
+    if (each.secondLink) {
+      EXPECT_TRUE(readWholeFile(folder / "second-name") == converted) << each.what;
+    }
+    EXPECT_EQ(besideNames(folder.path()), "") << each.what;
+    std::string log = readWholeFile(folder / "BRAX.LOG");
+    EXPECT_NE(log.find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << each.what << log;
+    EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << each.what << log;
+    EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << each.what << ": the next slot is begun";
+  }
 }
 
 // A stop that comes while the last slot waits out an output another
