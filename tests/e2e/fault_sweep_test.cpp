@@ -245,6 +245,9 @@ TEST(FaultSweep, DevelopingShowsTheTablesTheSweepsCheck) {
             markdownOf(std::vector<testsupport::sweeptable::Row>(std::begin(kLinuxSweep), std::end(kLinuxSweep))));
   EXPECT_EQ(markdownTableAfter(document, "<!-- the Wine sweep's table: tests/support/wine_sweep_table.h -->"),
             markdownOf(std::vector<testsupport::sweeptable::Row>(std::begin(kWineSweep), std::end(kWineSweep))));
+  EXPECT_EQ(markdownTableAfter(document, "<!-- the Wine sweep's table as on Windows XP: tests/support/wine_sweep_table.h -->"),
+            markdownOf(std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweepAsXp),
+                                                                 std::end(testsupport::kWineSweepAsXp))));
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ using testsupport::shellQuote;
 using testsupport::writeWholeFile;
 
 
+// The table of the tree under test: the build that behaves as on Windows XP
+// takes other paths.
+const std::vector<testsupport::sweeptable::Row>& sweepTable() {
+  static const std::vector<testsupport::sweeptable::Row> table =
+      winetest::kWindowsAsXp
+          ? std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweepAsXp),
+                                                       std::end(testsupport::kWineSweepAsXp))
+          : std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweep),
+                                                       std::end(testsupport::kWineSweep));
+  return table;
+}
+
 // The lists and the log of the Linux sweep; the console is 8 rows high, so
 // the run scrolls it.
 using namespace testsupport::sweeprun;
@@ -334,15 +346,23 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   const std::map<std::string, long> calls = reference.clean.calls;
   // The calls every run of brax.exe makes must be seen, or the sweep tests
   // nothing.
-  for (const char* call : {"CreateFileA", "CreateFileW", "ReadFile", "WriteFile", "FlushFileBuffers",
-                           "SetFileInformationByHandle", "GetFinalPathNameByHandleW", "SetFileTime",
-                           "FindFirstFileA", "WriteConsoleOutputA", "ScrollConsoleScreenBufferA"}) {
+  std::vector<const char*> everyRun = {"CreateFileA", "CreateFileW",   "ReadFile",           "WriteFile",
+                                       "FlushFileBuffers", "MoveFileExW", "SetFileTime",        "FindFirstFileA",
+                                       "WriteConsoleOutputA", "ScrollConsoleScreenBufferA"};
+  // The build that behaves as on Windows XP finds no later call; what
+  // stands in for them must be seen instead.
+  for (const char* call : winetest::kWindowsAsXp
+                              ? std::vector<const char*>{"NtQueryInformationFile", "NtSetInformationFile"}
+                              : std::vector<const char*>{"SetFileInformationByHandle", "GetFinalPathNameByHandleW"}) {
+    everyRun.push_back(call);
+  }
+  for (const char* call : everyRun) {
     ASSERT_GT(calls.at(call), 0) << call << ": the clean run was not counted";
   }
   // Every call the injector wraps has its rows, and every row names a call
   // it wraps.
   std::map<std::string, int> rowsOfCall;
-  for (const auto& row : testsupport::kWineSweep) {
+  for (const auto& row : sweepTable()) {
     ASSERT_TRUE(calls.contains(row.call)) << row.call << " is not counted";
     ++rowsOfCall[row.call];
   }
@@ -352,7 +372,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   // BRAX_SWEEP_CALLS=CreateFileA,ReadFile sweeps only the calls named.
   const char* only = std::getenv("BRAX_SWEEP_CALLS");
   std::vector<Row> rows;
-  for (const auto& tableRow : testsupport::kWineSweep) {
+  for (const auto& tableRow : sweepTable()) {
     if (only != nullptr && ("," + std::string(only) + ",").find("," + std::string(tableRow.call) + ",") ==
                                std::string::npos) {
       continue;
@@ -380,7 +400,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
     }
   }
   std::ostringstream moved;  // rows whose outcomes moved, as source
-  for (const auto& tableRow : testsupport::kWineSweep) {
+  for (const auto& tableRow : sweepTable()) {
     if (only != nullptr && ("," + std::string(only) + ",").find("," + std::string(tableRow.call) + ",") ==
                                std::string::npos) {
       continue;
@@ -409,7 +429,7 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 
   std::ostringstream table;
-  for (const auto& tableRow : testsupport::kWineSweep) {
+  for (const auto& tableRow : sweepTable()) {
     table << tableRow.call << " (" << calls.at(tableRow.call) << " calls):";
     for (const std::string& error : testsupport::sweeptable::wordsOf(tableRow.errors)) {
       const int* ended = endings[tableRow.call][error];
