@@ -48,11 +48,13 @@ class Stop : public ListFolder {
 };
 
 // Shell text that waits until process $pid is in a write to out.lst (its
-// system call, as /proc shows it, is a write to that file's descriptor),
-// 20 seconds at most, and then writes the file `blocked`.
+// kernel wait channel is a pipe write, or its system call, as /proc shows
+// it, is a write to that file's descriptor: the first needs no right to
+// trace it, the second no kernel that names wait channels), 20 seconds at
+// most, and then writes the file `blocked`.
 std::string untilWritingToOutput() {
-  return "i=0; while [ $i -lt 2000 ]; do fd=; for f in /proc/$pid/fd/*; do "
-         "[ \"$(readlink $f)\" = \"$PWD/out.lst\" ] && fd=${f##*/}; done; "
+  return "i=0; while [ $i -lt 2000 ]; do grep -q pipe_write /proc/$pid/wchan 2>/dev/null && break; fd=; "
+         "for f in /proc/$pid/fd/*; do [ \"$(readlink $f)\" = \"$(pwd -P)/out.lst\" ] && fd=${f##*/}; done; "
          "set -- $(cat /proc/$pid/syscall 2>/dev/null); [ -n \"$fd\" ] && [ \"$1\" = " +
          std::to_string(SYS_write) + " ] && [ \"$2\" = 0x$fd ] && break; sleep 0.01; i=$((i+1)); done; "
          "[ $i -lt 2000 ] && echo > blocked; ";
@@ -61,12 +63,17 @@ std::string untilWritingToOutput() {
 // The same for a process of this test and its descriptor `fd`.
 bool waitUntilWriting(pid_t pid, int fd) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+  const std::string proc = "/proc/" + std::to_string(pid);
   while (std::chrono::steady_clock::now() < deadline) {
+    std::string channel;
+    std::ifstream(proc + "/wchan") >> channel;
     long call = -1;
     std::string descriptor;
-    std::ifstream(syscall) >> call >> descriptor;
-    if (call == SYS_write && descriptor == "0x" + std::to_string(fd)) return true;
+    std::ifstream(proc + "/syscall") >> call >> descriptor;
+    if (channel.find("pipe_write") != std::string::npos ||
+        (call == SYS_write && descriptor == "0x" + std::to_string(fd))) {
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
