@@ -115,9 +115,9 @@ std::string slotOutcomes(const Outcome& run, const Outcome& clean, const std::st
   } else if (run.out1 != clean.out1) {
     parts.push_back("event 1");
   }
-  // Where the look-up of the existing OUT2.LST fails (EACCES from lstat,
-  // which a real folder gives only with the create failing too), the new
-  // list is made as BRAX.CFG spells it.
+  // Where the walk's look-up of the existing OUT2.LST fails with EACCES
+  // (which a real folder gives only with the create failing too), the new
+  // list is made as BRAX.CFG spells it, beside the old one.
   if (run.out2 != clean.out2) parts.push_back(run.out2AsSpelt == clean.out2 ? "made as out2.lst" : "event 2");
   if (run.log.find("BRAX Ende, ") == std::string::npos) parts.push_back("no log");
   std::string outcome;

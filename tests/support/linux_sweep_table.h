@@ -6,7 +6,8 @@
 // showed its event; "older day", the newest day file counted as absent and
 // the older one converted; "BRAX.CFG's event", the run found no
 // settings; "made as out2.lst", slot 2's list written under the
-// spelling BRAX.CFG gives beside the old OUT2.LST; "no log", the run ended without the log's End
+// spelling BRAX.CFG gives beside the old OUT2.LST (the look-up of the
+// existing name failed); "no log", the run ended without the log's End
 // entry; "report N", the report with error N. A new call kind in the seam
 // gets its rows here (the sweep fails until it has them and prints the rows
 // its runs gave), and docs/DEVELOPING.md shows this table.
@@ -17,11 +18,7 @@
 namespace testsupport {
 
 inline const sweeptable::Row kLinuxSweep[] = {
-    {"open", "EIO", "1-3 whole, 4 BRAX.CFG's event, 5 report 162, 6 older day, 7-8 whole, 9 no log, 10 event 1, 11-12 whole, 13 event 1, 14 whole, 15 event 2, 16 whole, 17 event 2, 18 whole, 19 event 2, 20 whole, 21 event 2, 22 whole"},
-    {"open", "ENOSPC", "1-3 whole, 4 BRAX.CFG's event, 5 report 112, 6 older day, 7-8 whole, 9 no log, 10 event 1, 11-12 whole, 13 event 1, 14 whole, 15 event 2, 16 whole, 17 event 2, 18 whole, 19 event 2, 20 whole, 21 event 2, 22 whole"},
-    {"open", "EACCES", "1-3 whole, 4 BRAX.CFG's event, 5 report 5, 6-8 whole, 9 no log, 10 event 1, 11-14 whole, 15 event 2, 16 whole, 17 event 2, 18 whole, 19 event 2, 20-22 whole"},
-    {"open", "EAGAIN", "1-3 whole, 4 BRAX.CFG's event, 5 report 5, 6-8 whole, 9 no log, 10 event 1, 11-12 whole, 13 event 1, 14 whole, 15 event 2, 16 whole, 17 event 2, 18 whole, 19 event 2, 20 whole, 21 event 2, 22 whole"},
-    {"open", "EINTR", "1-22 whole"},
+    {"open", "EIO ENOSPC EACCES EAGAIN EINTR", "1-3 whole"},
     {"read", "EIO", "1-2 whole, 3-6 report 162"},
     {"read", "ENOSPC", "1-2 whole, 3-6 report 112"},
     {"read", "EACCES EAGAIN", "1-2 whole, 3-6 report 5"},
@@ -32,10 +29,10 @@ inline const sweeptable::Row kLinuxSweep[] = {
     {"lseek", "ENOSPC", "1-6 report 112, 7 no log"},
     {"lseek", "EACCES EAGAIN", "1-6 report 5, 7 no log"},
     {"lseek", "EINTR", "1-7 whole"},
-    {"fstat", "EIO", "1-3 whole, 4 BRAX.CFG's event, 5 whole, 6 report 162, 7 whole, 8 older day, 9-13 whole, 14 no log, 15 whole, 16 event 1, 17-18 whole, 19 event 1, 20 whole, 21 event 1, 22 whole, 23 event 2, 24-25 whole, 26 event 2, 27-28 whole, 29 event 2, 30-32 whole, 33 event 2, 34-35 whole, 36 event 2, 37 whole, 38 event 2"},
-    {"fstat", "ENOSPC", "1-3 whole, 4 BRAX.CFG's event, 5 whole, 6 report 112, 7 whole, 8 older day, 9-13 whole, 14 no log, 15 whole, 16 event 1, 17-18 whole, 19 event 1, 20 whole, 21 event 1, 22 whole, 23 event 2, 24-25 whole, 26 event 2, 27-28 whole, 29 event 2, 30-32 whole, 33 event 2, 34-35 whole, 36 event 2, 37 whole, 38 event 2"},
-    {"fstat", "EACCES EAGAIN", "1-3 whole, 4 BRAX.CFG's event, 5 whole, 6 report 5, 7-13 whole, 14 no log, 15 whole, 16 event 1, 17-18 whole, 19 event 1, 20 whole, 21 event 1, 22 whole, 23 event 2, 24-25 whole, 26 event 2, 27-28 whole, 29 event 2, 30-32 whole, 33 event 2, 34-35 whole, 36 event 2, 37 whole, 38 event 2"},
-    {"fstat", "EINTR", "1-38 whole"},
+    {"fstat", "EIO", "1-3 whole, 4-7 BRAX.CFG's event, 8 whole, 9-12 report 162, 13-14 whole, 15-16 older day, 17-23 whole, 24-25 no log, 26 whole, 27-28 event 1, 29-30 whole, 31 event 1, 32 whole, 33 event 1, 34 whole, 35-36 event 2, 37-38 whole, 39 event 2, 40-42 whole, 43-44 event 2, 45-46 whole, 47-48 event 2, 49 whole, 50 event 2, 51-53 whole, 54 event 2, 55 whole, 56-57 event 2"},
+    {"fstat", "ENOSPC", "1-3 whole, 4-7 BRAX.CFG's event, 8 whole, 9-12 report 112, 13-14 whole, 15-16 older day, 17-23 whole, 24-25 no log, 26 whole, 27-28 event 1, 29-30 whole, 31 event 1, 32 whole, 33 event 1, 34 whole, 35-36 event 2, 37-38 whole, 39 event 2, 40-42 whole, 43-44 event 2, 45-46 whole, 47-48 event 2, 49 whole, 50 event 2, 51-53 whole, 54 event 2, 55 whole, 56-57 event 2"},
+    {"fstat", "EACCES EAGAIN", "1-3 whole, 4-7 BRAX.CFG's event, 8 whole, 9-12 report 5, 13-23 whole, 24-25 no log, 26 whole, 27-28 event 1, 29-30 whole, 31 event 1, 32 whole, 33 event 1, 34 whole, 35-36 event 2, 37-38 whole, 39 event 2, 40-42 whole, 43-44 event 2, 45-46 whole, 47-48 event 2, 49 whole, 50 event 2, 51-53 whole, 54 event 2, 55 whole, 56-57 event 2"},
+    {"fstat", "EINTR", "1-57 whole"},
     {"flock", "EIO", "1 BRAX.CFG's event, 2 report 162, 3 older day, 4-5 whole, 6 no log, 7 event 1, 8 whole, 9 event 1, 10 event 2, 11 whole, 12-13 event 2, 14 whole, 15 event 2"},
     {"flock", "ENOSPC", "1 BRAX.CFG's event, 2 report 112, 3 older day, 4-5 whole, 6 no log, 7 event 1, 8 whole, 9 event 1, 10 event 2, 11 whole, 12-13 event 2, 14 whole, 15 event 2"},
     {"flock", "EACCES", "1 BRAX.CFG's event, 2 report 5, 3-5 whole, 6 no log, 7 event 1, 8 whole, 9 event 1, 10 event 2, 11 whole, 12-13 event 2, 14 whole, 15 event 2"},
@@ -49,19 +46,20 @@ inline const sweeptable::Row kLinuxSweep[] = {
     {"futimens", "EIO ENOSPC EACCES EAGAIN EINTR", "1-2 whole"},
     {"rename", "EIO ENOSPC EACCES EAGAIN", "1 event 1, 2 event 2"},
     {"rename", "EINTR", "1-2 whole"},
-    {"close", "EIO ENOSPC EACCES EAGAIN EINTR", "1-20 whole"},
+    {"close", "EIO ENOSPC EACCES EAGAIN EINTR", "1-50 whole"},
     {"fsync", "EIO ENOSPC EACCES EAGAIN", "1 event 1, 2 whole, 3 event 2, 4 whole"},
     {"fsync", "EINTR", "1-4 whole"},
     {"readdir", "EIO ENOSPC EACCES EAGAIN", "1-5 event 1, 6-20 whole, 21-30 no log, 31-40 whole, 41-50 event 1, 51-60 whole, 61-71 event 2, 72-82 whole, 83-104 event 2, 105-115 whole"},
     {"readdir", "EINTR", "1-115 whole"},
     {"unlink", "EIO ENOSPC EACCES EAGAIN EINTR", "no call"},
-    {"openat", "EIO ENOSPC EACCES EAGAIN EINTR", "no call"},
+    {"openat", "EIO", "1-5 BRAX.CFG's event, 6-10 report 162, 11-13 whole, 14-16 older day, 17-24 whole, 25-29 no log, 30-32 event 1, 33-36 whole, 37-39 event 1, 40 whole, 41 event 1, 42 whole, 43-47 event 2, 48-52 whole, 53-61 event 2, 62 whole, 63 event 2, 64 whole, 65 event 2, 66 whole"},
+    {"openat", "ENOSPC", "1-5 BRAX.CFG's event, 6-10 report 112, 11-13 whole, 14-16 older day, 17-24 whole, 25-29 no log, 30-32 event 1, 33-36 whole, 37-39 event 1, 40 whole, 41 event 1, 42 whole, 43-47 event 2, 48-52 whole, 53-61 event 2, 62 whole, 63 event 2, 64 whole, 65 event 2, 66 whole"},
+    {"openat", "EACCES", "1-5 BRAX.CFG's event, 6-10 report 5, 11-24 whole, 25-29 no log, 30-32 event 1, 33-36 whole, 37-38 event 1, 39-42 whole, 43-47 event 2, 48-52 whole, 53-59 event 2, 60 made as out2.lst, 61 event 2, 62 whole, 63 event 2, 64-66 whole"},
+    {"openat", "EAGAIN", "1-5 BRAX.CFG's event, 6-10 report 5, 11-24 whole, 25-29 no log, 30-32 event 1, 33-36 whole, 37-39 event 1, 40 whole, 41 event 1, 42 whole, 43-47 event 2, 48-52 whole, 53-61 event 2, 62 whole, 63 event 2, 64 whole, 65 event 2, 66 whole"},
+    {"openat", "EINTR", "1-66 whole"},
     {"unlinkat", "EIO ENOSPC EACCES EAGAIN EINTR", "no call"},
-    {"stat", "EIO", "1-4 whole, 5-8 BRAX.CFG's event, 9-12 report 162, 13 whole, 14 older day, 15 whole, 16-17 older day, 18-22 whole, 23-25 no log, 26-27 event 1, 28-31 whole, 32-35 event 1, 36-38 event 2, 39-41 whole, 42-49 event 2"},
-    {"stat", "ENOSPC", "1-4 whole, 5-8 BRAX.CFG's event, 9 report 162, 10-12 report 112, 13 whole, 14 older day, 15 whole, 16-17 older day, 18-22 whole, 23-25 no log, 26-27 event 1, 28-31 whole, 32-35 event 1, 36-38 event 2, 39-41 whole, 42-49 event 2"},
-    {"stat", "EACCES", "1-5 whole, 6-8 BRAX.CFG's event, 9 whole, 10-12 report 5, 13 whole, 14 older day, 15-22 whole, 23 no log, 24 whole, 25 no log, 26 whole, 27 event 1, 28-33 whole, 34-35 event 1, 36 event 2, 37 whole, 38 event 2, 39-41 whole, 42 event 2, 43 whole, 44 event 2, 45 made as out2.lst, 46 whole, 47-49 event 2"},
-    {"stat", "EAGAIN", "1-4 whole, 5-8 BRAX.CFG's event, 9 report 162, 10-12 report 5, 13 whole, 14 older day, 15 whole, 16 older day, 17-22 whole, 23-25 no log, 26-27 event 1, 28-31 whole, 32-35 event 1, 36-38 event 2, 39-41 whole, 42-49 event 2"},
-    {"stat", "EINTR", "1-49 whole"},
+    {"stat", "EIO ENOSPC EACCES EAGAIN", "1-4 whole, 5 older day, 6-7 whole, 8-9 event 1, 10-11 event 2"},
+    {"stat", "EINTR", "1-11 whole"},
     {"fchown", "EIO ENOSPC EACCES EAGAIN", "1 whole, 2 event 2"},
     {"fchown", "EINTR", "1-2 whole"},
     {"fchmod", "EIO ENOSPC EACCES EAGAIN", "1 whole, 2 event 2"},
@@ -69,6 +67,7 @@ inline const sweeptable::Row kLinuxSweep[] = {
     {"xattr", "EIO ENOSPC EACCES EAGAIN EINTR", "1 whole"},
     {"dup", "EIO ENOSPC EACCES EAGAIN EINTR", "1-2 whole"},
     {"lease", "EIO ENOSPC EACCES EAGAIN EINTR", "1-20 whole"},
+    {"readlink", "EIO ENOSPC EACCES EAGAIN EINTR", "no call"},
 };
 
 }  // namespace testsupport
