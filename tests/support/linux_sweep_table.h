@@ -68,6 +68,8 @@ inline const sweeptable::Row kLinuxSweep[] = {
     {"dup", "EIO ENOSPC EACCES EAGAIN EINTR", "1-2 whole"},
     {"lease", "EIO ENOSPC EACCES EAGAIN EINTR", "1-20 whole"},
     {"readlink", "EIO ENOSPC EACCES EAGAIN EINTR", "no call"},
+    {"nanosleep", "EINTR", "no call"},
+    {"fallocate", "EIO ENOSPC EACCES EAGAIN EINTR", "no call"},
 };
 
 }  // namespace testsupport

@@ -316,9 +316,11 @@ TEST(WindowsListSafety, AHeldNewestListIsPresentNotMissing) {
 constexpr int kControlCStatus = 0xC000013A & 0xFF;
 
 // Ctrl+C while the last slot waits out an output another program holds: the
-// run ends as stopped, without the End entry. The key is pressed while the
-// run waits: brax_sweep.exe's injector holds the run right after its first
-// open of the held list failed, until the Ctrl+C reached brax's handler.
+// run ends as stopped there, without the End entry and without the slot's
+// event (the stop ended the wait, not the holder). The key is pressed while
+// the run waits: brax_sweep.exe's injector holds the run right after its
+// first open of the held list failed, until the Ctrl+C reached brax's
+// handler.
 TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   ScratchFolder folder("wine-stop-waiting");
   fs::copy_file(windowsTool("brax_sweep"), folder / "brax.exe");
@@ -346,6 +348,7 @@ TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   const std::string log = readWholeFile(folder / "BRAX.LOG");
   EXPECT_NE(log.find("BRAX Start, "), std::string::npos) << log;
   EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
+  EXPECT_EQ(log.find("kann nicht erzeugt werden"), std::string::npos) << log;
   EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), kOldOutput);
 }
 
