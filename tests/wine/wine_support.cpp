@@ -54,10 +54,11 @@ testsupport::ProcessResult runInConsole(const std::string& folder, const std::st
 
 #ifdef BRAX_TMUX
 ConsolePane::ConsolePane(const testsupport::ScratchFolder& folder, int width, int height,
-                         const std::string& program)
+                         const std::string& program, const std::string& environment)
     : folder_(folder), socket_(folder / "tmux.sock") {
   using testsupport::shellQuote;
-  const std::string inner = "sh -c " + shellQuote("echo $$ > wine.pid; exec " + shellQuote(kWine) + " " + program) +
+  const std::string exec = environment.empty() ? "exec " : "exec env " + environment + " ";
+  const std::string inner = "sh -c " + shellQuote("echo $$ > wine.pid; " + exec + shellQuote(kWine) + " " + program) +
                             "; echo $? > status.tmp; mv status.tmp status; sleep 600";
   testsupport::runShell(tmux("new-session -d -s brax -x " + std::to_string(width) + " -y " +
                              std::to_string(height) + " " +

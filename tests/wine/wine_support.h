@@ -41,8 +41,9 @@ testsupport::ProcessResult runInConsole(const std::string& folder, const std::st
 // until the object goes.
 class ConsolePane {
  public:
+  // `environment` (NAME=value words) is set for the program only.
   ConsolePane(const testsupport::ScratchFolder& folder, int width = 100, int height = 30,
-              const std::string& program = "brax.exe");
+              const std::string& program = "brax.exe", const std::string& environment = "");
   ~ConsolePane();
   ConsolePane(const ConsolePane&) = delete;
   ConsolePane& operator=(const ConsolePane&) = delete;
