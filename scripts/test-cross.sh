@@ -33,16 +33,20 @@ jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 # What runs: the conversion, BRAX.CFG and its settings, the slots, lists
 # replaced whole, links, and the fault report. Left out: what preloads an
 # amd64 library into brax (the sweep, the crash check, the failed renames,
-# a list saved meanwhile, a stop while the private file is written); what
+# a list saved meanwhile, a stop while the private file is written, a run
+# killed or held at a chosen write); what
 # qemu-user cannot show: a started-by path checked against /proc/self/exe
 # (qemu answers its readlink for the guest, but a stat of it reaches the
 # host's, qemu itself, so brax falls back to the executable's folder), and a
 # list mounted over (qemu 7.2's statx passes no mount id); the terminal,
 # stop and concurrency tests (timing under emulation); the installed tree
-# (the cross tree is not installed).
+# (the cross tree is not installed). The chattr marks of the folders that
+# keep their entries need root of the whole machine, which the ARM runs'
+# namespace has not.
 filter='RunTest.*:Replacement.*:ProblemStream.*:Links.*:FaultTable.*:FaultReport.*:BraxEnd.*'
 filter+='-Replacement.AFailedPutInPlace*:Replacement.AListSavedMeanwhile*:Replacement.APrivateFileGoes*'
-filter+=':Replacement.AListMountedOver*'
+filter+=':Replacement.AListMountedOver*:Replacement.AKilledRunOnAnotherUsersList*'
+filter+=':Replacement.TheListsOwnerGetsTheNewList*:Replacement.FoldersAndListsThatKeepTheirEntries*'
 
 declare -A toolchain=([arm64]=linux-aarch64 [armhf]=linux-armhf [i386]=linux-i686)
 declare -A triplet=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu)
