@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# Plants realistic faults in brax, one at a time, and checks that the tests
+# meant for each one catch it. The faults are the rows of
+# scripts/mutants.table: a source file, one exact piece of text in it, what
+# it becomes, and the tests (a ctest regular expression) that must fail.
+#
+# Usage: scripts/mutants.sh [--part ci|rest|all] [--list] [ID...]
+#   --part ci    the rows marked for CI (what .ci/run runs)
+#   --part rest  the other rows
+#   --part all   every row (the default)
+#   ID...        only the rows named
+#
+# The work is done on a copy of the tree in build-mutants/ (the sources
+# themselves are never edited): the copy is built once, for Linux and, when
+# a row is for Windows, for Windows too; then each row is planted, the
+# copy rebuilt (only what the edit touches), its tests run, and the file
+# put back. The tests are first run once on the unplanted copy: a test that
+# fails there would catch every fault and prove nothing. A row whose text is
+# not found exactly once, or whose plant does not build, is an error: the
+# table is out of step with the code.
+#
+# Ends with "mutants: N planted, M caught"; the status is 0 only when every
+# planted fault was caught.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+table=$root/scripts/mutants.table
+work=${BRAX_MUTANTS_DIR:-$root/build-mutants}
+jobs=$(nproc)
+
+part=all
+list_only=
+chosen=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --part) part=${2:?--part needs ci, rest or all}; shift 2 ;;
+    --list) list_only=1; shift ;;
+    -*) echo "mutants.sh: unknown option $1" >&2; exit 2 ;;
+    *) chosen+=("$1"); shift ;;
+  esac
+done
+case $part in ci|rest|all) ;; *) echo "mutants.sh: --part is ci, rest or all" >&2; exit 2 ;; esac
+
+# The table: records separated by blank lines, each a set of "key: value"
+# lines (id, side, ci, file, find, into, tests, why). Read into arrays.
+ids=() sides=() cis=() files=() finds=() intos=() tests=() whys=()
+flush_record() {
+  [ -n "${rec_id:-}" ] || return 0
+  for key in side file find tests; do
+    eval "[ -n \"\${rec_$key:-}\" ]" || { echo "mutants.sh: row $rec_id has no $key" >&2; exit 2; }
+  done
+  ids+=("$rec_id") sides+=("$rec_side") cis+=("${rec_ci:-no}") files+=("$rec_file")
+  finds+=("$rec_find") intos+=("${rec_into-}") tests+=("$rec_tests") whys+=("${rec_why:-}")
+  unset rec_id rec_side rec_ci rec_file rec_find rec_into rec_tests rec_why
+}
+while IFS= read -r line || [ -n "$line" ]; do
+  case $line in
+    '#'*) continue ;;
+    '') flush_record; continue ;;
+  esac
+  key=${line%%:*}
+  value=${line#*: }
+  [ "$value" != "$line" ] || value=
+  case $key in
+    id|side|ci|file|find|into|tests|why) printf -v "rec_$key" '%s' "$value" ;;
+    *) echo "mutants.sh: unknown key '$key' in $table" >&2; exit 2 ;;
+  esac
+done <"$table"
+flush_record
+
+# Which rows run.
+selected=()
+for i in "${!ids[@]}"; do
+  if [ ${#chosen[@]} -gt 0 ]; then
+    [[ " ${chosen[*]} " == *" ${ids[$i]} "* ]] || continue
+  else
+    case $part in
+      ci) [ "${cis[$i]}" = yes ] || continue ;;
+      rest) [ "${cis[$i]}" != yes ] || continue ;;
+    esac
+  fi
+  selected+=("$i")
+done
+for id in "${chosen[@]}"; do
+  found=
+  for i in "${!ids[@]}"; do [ "${ids[$i]}" = "$id" ] && found=1; done
+  [ -n "$found" ] || { echo "mutants.sh: no row '$id'" >&2; exit 2; }
+done
+if [ -n "$list_only" ]; then
+  for i in "${selected[@]}"; do printf '%-28s %-7s %s\n' "${ids[$i]}" "${sides[$i]}" "${whys[$i]}"; done
+  exit 0
+fi
+[ ${#selected[@]} -gt 0 ] || { echo "mutants.sh: no rows chosen" >&2; exit 2; }
+
+need_windows=
+for i in "${selected[@]}"; do [ "${sides[$i]}" = windows ] && need_windows=1; done
+
+bash scripts/install-deps.sh test
+[ -z "$need_windows" ] || bash scripts/install-deps.sh windows
+
+# A copy of the tree as it stands (committed or not), so a plant never
+# touches the real sources, whatever stops this script.
+# Files that did not change keep their times, so a second run rebuilds only
+# what changed since the first.
+tree=$work/tree
+mkdir -p "$tree"
+fresh=$work/fresh
+rm -rf "$fresh"
+mkdir -p "$fresh"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$fresh"
+(cd "$fresh" && find . -type f) | while IFS= read -r name; do
+  if ! cmp -s "$fresh/$name" "$tree/$name"; then
+    mkdir -p "$(dirname "$tree/$name")"
+    cp "$fresh/$name" "$tree/$name"
+  fi
+done
+(cd "$tree" && find . -type f) | while IFS= read -r name; do
+  [ -e "$fresh/$name" ] || rm -f "$tree/$name"
+done
+rm -rf "$fresh"
+
+linux_dir=$work/linux
+windows_dir=$work/windows
+windows_args=(-DBRAX_WINDOWS_BUILD_DIR=)
+if [ -n "$need_windows" ]; then
+  cmake -S "$tree" -B "$windows_dir" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=OFF -DBRAX_TESTS=ON -DBRAX_BENCH=OFF >/dev/null
+  windows_args=(-DBRAX_WINDOWS_BUILD_DIR="$windows_dir")
+fi
+cmake -S "$tree" -B "$linux_dir" -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=OFF -DBRAX_TESTS=ON \
+  -DBRAX_BENCH=OFF "${windows_args[@]}" >/dev/null
+
+build_side() {
+  local side=$1
+  if [ "$side" = windows ]; then
+    cmake --build "$windows_dir" -j "$jobs" >"$work/build.log" 2>&1 || return 1
+  fi
+  cmake --build "$linux_dir" -j "$jobs" >>"$work/build.log" 2>&1
+}
+
+if [ -n "$need_windows" ]; then
+  trap 'if declare -F brax_wine_stop >/dev/null; then brax_wine_stop; fi' EXIT
+  build_side windows || { cat "$work/build.log" >&2; exit 1; }
+  source "$tree/scripts/wine-env.sh" "$windows_dir"
+else
+  build_side linux || { cat "$work/build.log" >&2; exit 1; }
+fi
+
+run_tests() {
+  local regex=$1 log=$2
+  ctest --test-dir "$linux_dir" -R "$regex" -j "$jobs" --timeout 180 --no-tests=error >"$log" 2>&1
+}
+
+# The unplanted copy must pass every test a row names.
+union=
+for i in "${selected[@]}"; do union+="${union:+|}${tests[$i]}"; done
+echo "mutants: checking the unplanted tree with every test the rows name"
+if ! run_tests "$union" "$work/unplanted.log"; then
+  tail -40 "$work/unplanted.log" >&2
+  echo "mutants.sh: the unplanted tree fails its tests; nothing would be proven" >&2
+  exit 1
+fi
+
+# Replaces the one place of FIND in FILE with INTO; fails unless FIND is
+# there exactly once. Backslash escapes \n and \t in INTO are line ends and
+# tabs, so a row can add a line.
+plant() {
+  FIND=$2 INTO=$3 perl -0777 -i -e '
+    my $text = do { local $/; <> };
+    my ($find, $into) = ($ENV{FIND}, $ENV{INTO});
+    $into =~ s/\\n/\n/g; $into =~ s/\\t/\t/g;
+    my $count = () = $text =~ /\Q$find\E/g;
+    if ($count != 1) { print $text; print STDERR "found $count times\n"; exit 3; }
+    $text =~ s/\Q$find\E/$into/;
+    print $text;' "$1"
+}
+
+planted=0 caught=0 errors=0
+survivors=()
+for i in "${selected[@]}"; do
+  id=${ids[$i]} side=${sides[$i]} file=$tree/${files[$i]}
+  started=$SECONDS
+  if [ ! -f "$file" ]; then
+    echo "mutants: ERROR $id: no file ${files[$i]}"
+    errors=$((errors + 1)); continue
+  fi
+  cp -p "$file" "$work/original"
+  if ! plant "$file" "${finds[$i]}" "${intos[$i]}" 2>"$work/plant.log"; then
+    cat "$work/original" >"$file"
+    echo "mutants: ERROR $id: the text to change is not in ${files[$i]} exactly once ($(cat "$work/plant.log"))"
+    errors=$((errors + 1)); continue
+  fi
+  if ! build_side "$side"; then
+    cat "$work/original" >"$file"
+    echo "mutants: ERROR $id: the planted fault does not build"
+    tail -20 "$work/build.log" | sed 's/^/    /'
+    errors=$((errors + 1)); continue
+  fi
+  planted=$((planted + 1))
+  if run_tests "${tests[$i]}" "$work/$id.log"; then
+    survivors+=("$id")
+    echo "mutants: SURVIVED $id (${files[$i]}: ${whys[$i]}; tests ${tests[$i]}) $((SECONDS - started)) s"
+  else
+    caught=$((caught + 1))
+    failed=$(grep -E '^\s+[0-9]+ - ' "$work/$id.log" | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' | head -3 | paste -sd, -)
+    echo "mutants: caught $id by ${failed:-its tests} $((SECONDS - started)) s"
+  fi
+  cat "$work/original" >"$file"
+done
+# Leave the copy built as it stands, so a later run starts from it.
+build_side linux || true
+[ -z "$need_windows" ] || build_side windows || true
+
+echo "mutants: $planted planted, $caught caught"
+[ ${#survivors[@]} -eq 0 ] || echo "mutants.sh: survived: ${survivors[*]}" >&2
+[ "$errors" -eq 0 ] || echo "mutants.sh: $errors rows could not be planted" >&2
+[ ${#survivors[@]} -eq 0 ] && [ "$errors" -eq 0 ]
