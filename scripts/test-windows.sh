@@ -21,3 +21,17 @@ cmake -S . -B "$linux_dir" -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TE
   -DBRAX_WINDOWS_BUILD_DIR="$PWD/$build_dir" >/dev/null
 cmake --build "$linux_dir" -j "$(nproc)" --target brax brax_wine_tests
 ctest --test-dir "$linux_dir" -L wine --output-on-failure
+
+# The same, with brax.exe behaving as on Windows XP: a test build whose
+# run-time lookups of the calls Vista brought find nothing, so the unit
+# tests, the Wine end-to-end and safety tests and the fault sweep run the
+# paths XP takes (about two minutes here, building included).
+xp_dir=${BRAX_XP_BUILD_DIR:-$build_dir-xp}
+cmake -S . -B "$xp_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF \
+  -DBRAX_PRETEND_OLD_WINDOWS=ON "$@" >/dev/null
+cmake --build "$xp_dir" -j "$(nproc)"
+brax_wine_stop
+source scripts/wine-env.sh "$xp_dir"
+ctest --test-dir "$xp_dir" --output-on-failure -j "$(nproc)"
+BRAX_WINDOWS_BUILD_DIR="$PWD/$xp_dir" ctest --test-dir "$linux_dir" -L wine --output-on-failure

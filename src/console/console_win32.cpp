@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "console/console_platform.h"
+#include "platform/later_windows_calls_win32.h"
 
 namespace brax::os {
 namespace {
@@ -99,6 +100,6 @@ ConsoleDevice findConsoleDevice() {
 }
 
 // Millisecond ticks serve a throttle of about 30 repaints a second.
-std::int64_t monotonicNanoseconds() { return static_cast<std::int64_t>(GetTickCount64()) * 1'000'000; }
+std::int64_t monotonicNanoseconds() { return static_cast<std::int64_t>(tickCount64()) * 1'000'000; }
 
 }  // namespace brax::os

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/error_codes_win32.h"
+#include "platform/later_windows_calls_win32.h"
 #include "os/os_file.h"
 #include "os/os_file_platform.h"
 
@@ -135,10 +136,8 @@ bool fileStamp(Handle handle, FileStamp* stamp) {
                                               written.dwLowDateTime);
   // The change time moves with every change, also one whose writer put the
   // size and the last-write time back. Not every file system keeps one.
-  FILE_BASIC_INFO basic{};
-  stamp->changed = GetFileInformationByHandleEx(windowsHandle(handle), FileBasicInfo, &basic, sizeof basic)
-                       ? basic.ChangeTime.QuadPart
-                       : 0;
+  FileBasics basic{};
+  stamp->changed = readFileBasics(windowsHandle(handle), &basic) ? basic.changed.QuadPart : 0;
   return true;
 }
 

@@ -2,14 +2,16 @@
 // and held; the new list goes where that file really is (its folder, its
 // long name, the spelling it has on disk), so a link stays a link, a short
 // 8.3 name replaces the file it stands for, and a list keeps its spelling.
-// The new list is created with CREATE_NEW and share mode 0 under a name
-// with a unique suffix, so it is always a file this run made and no other
-// program opens it while we write it; it takes the old list's attributes
-// and security, and is put in place by one rename of its own handle over
-// the old name, so the name never stands empty. Names are full "\\?\" names
-// (wide_path_win32.h): no MAX_PATH limits where the new list can go. A
-// killed run's leftover is removed by the next run; a live run holds its
-// new list with share mode 0, so it cannot be opened for removal.
+// The new list is created with CREATE_NEW under a name with a unique
+// suffix, so it is always a file this run made; it is held with no sharing
+// but removal and renaming, so no other program opens it while we write
+// it. It takes the old list's attributes and security, and is put in place
+// by one MoveFileExW over the old name with MOVEFILE_WRITE_THROUGH, which
+// returns once the rename is on the disk: a list logged as converted is
+// there after a power cut, and the name never stands empty. Names are full
+// "\\?\" names (wide_path_win32.h): no MAX_PATH limits where the new list
+// can go. A killed run's leftover is removed by the next run; a live run
+// holds its new list, so it cannot be opened for removal.
 #include <windows.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "base/error_numbers.h"
 #include "platform/error_codes_win32.h"
+#include "platform/later_windows_calls_win32.h"
 #include "os/os_file_platform.h"
 #include "os/replacement.h"
 #include "os/replacement_platform.h"
@@ -53,17 +56,24 @@ bool isLeftoverName(const char* candidate, const char* fileName) {
 // Removes the file open as `file` (with DELETE access) when the handle goes;
 // a read-only attribute would refuse that.
 void removeOnClose(HANDLE file) {
-  FILE_BASIC_INFO plain{};
-  plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  SetFileInformationByHandle(file, FileBasicInfo, &plain, sizeof plain);
-  FILE_DISPOSITION_INFO removal{};
-  removal.DeleteFile = TRUE;
-  SetFileInformationByHandle(file, FileDispositionInfo, &removal, sizeof removal);
+  FileBasics plain{};
+  plain.attributes = FILE_ATTRIBUTE_NORMAL;
+  writeFileBasics(file, plain);
+  markForRemoval(file);
 }
+
+// Whether the file at `path` is still there (a folder may refuse the
+// removal without a word: Wine in a Linux folder marked append-only).
+bool stillThere(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Set when a leftover beside a list could not be removed: that folder
+// keeps what is made in it, and a new list there would stay for good.
+bool keptLeftover = false;
 
 // Removes the leftover `path` when it surely is one: a plain file with one
 // name that nobody holds, and no link (Wine shows a Linux symbolic link as a
-// plain file, but the file opened through it lies elsewhere).
+// plain file, but the file opened through it lies elsewhere; XP has no
+// links to files).
 void removeLeftover(const wchar_t* path) {
   HANDLE file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -71,12 +81,13 @@ void removeLeftover(const wchar_t* path) {
   BY_HANDLE_FILE_INFORMATION info{};
   wchar_t where[kWidePathCapacity];
   constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1 &&
-      finalPathOf(file, where, kWidePathCapacity) && CompareStringOrdinal(where, -1, path, -1, TRUE) == CSTR_EQUAL) {
-    removeOnClose(file);
-  }
+  bool removing = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                  (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1 &&
+                  (finalPathOf(file, where, kWidePathCapacity) ? sameNameIgnoringCase(where, path)
+                                                               : !hasFinalPathName());
+  if (removing) removeOnClose(file);
   CloseHandle(file);
+  if (removing && stillThere(path)) keptLeftover = true;
 }
 
 // Removes killed runs' new lists beside the list at `place`.
@@ -115,9 +126,21 @@ bool folderRefusesNewFile(DWORD error) {
          error == ERROR_INVALID_NAME || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER;
 }
 
-// Someone holds the old list (or its name) for a moment.
-bool isBriefHold(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+// Someone holds the old list (or its name) for a moment. A rename over a
+// file another program has open is refused as access denied (by Windows
+// and Wine alike), as is one refused for good (an access list, a folder
+// that keeps its entries): the old list is then tried, and only when it is
+// held is the refusal a brief one, waited out.
+bool isBriefHold(DWORD error, const wchar_t* target) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  HANDLE probe = CreateFileW(target, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  DWORD why = GetLastError();
+  return why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION;
 }
 
 // The attributes a list carries over: read-only, hidden, system, not to be
@@ -126,11 +149,11 @@ constexpr DWORD kCarriedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool takeOverAttributes(HANDLE old, HANDLE created) {
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof basic)) return false;
-  FILE_BASIC_INFO carried{};  // times of 0 stay as they are
-  carried.FileAttributes = (basic.FileAttributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE;
-  return SetFileInformationByHandle(created, FileBasicInfo, &carried, sizeof carried) != 0;
+  FileBasics basic{};
+  if (!readFileBasics(old, &basic)) return false;
+  FileBasics carried{};  // times of 0 stay as they are
+  carried.attributes = (basic.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE;
+  return writeFileBasics(created, carried);
 }
 
 // Whether the access lists of two security descriptors are the same,
@@ -192,23 +215,13 @@ bool takeOverSecurity(HANDLE old, HANDLE created) {
   return differing == 0 || SetKernelObjectSecurity(created, differing, oldSecurity) != 0;
 }
 
-// Renames the file open as `file` over `target` (a "\\?\" name) in one
-// step. Returns 0 or the Windows error.
-DWORD renameOver(HANDLE file, const wchar_t* target) {
-  // The rename takes the native form, "\??\" where the wide calls take
-  // "\\?\".
-  alignas(8) static BYTE buffer[sizeof(FILE_RENAME_INFO) + kWidePathCapacity * sizeof(wchar_t)];
-  std::size_t length = std::wcslen(target);
-  if (length >= kWidePathCapacity) return ERROR_FILENAME_EXCED_RANGE;
-  std::memset(buffer, 0, sizeof buffer);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(length * sizeof(wchar_t));
-  std::wmemcpy(rename->FileName, target, length + 1);
-  rename->FileName[1] = L'?';
-  DWORD size = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t));
-  return SetFileInformationByHandle(file, FileRenameInfo, rename, size) ? 0 : GetLastError();
+// Renames the new list `from` over `target` (both "\\?\" names) in one
+// step, the rename on the disk when it returns. The new list stays held:
+// it was opened to let a rename through. Returns 0 or the Windows error.
+DWORD moveOver(const char* from, const wchar_t* target) {
+  wchar_t source[kWidePathCapacity];
+  if (!wideFromUtf8(from, source, kWidePathCapacity)) return ERROR_FILENAME_EXCED_RANGE;
+  return MoveFileExW(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError();
 }
 
 }  // namespace
@@ -258,9 +271,7 @@ std::uint16_t createBeside(const char* path, Handle old, char* newPath, std::siz
   // Beside the old list where it really is (one whose place the platform
   // cannot tell is written in place); with none, beside the name.
   wchar_t place[kWidePathCapacity];
-  bool found = old != kNoHandle ? finalPathOf(windowsHandle(old), place, kWidePathCapacity)
-                                : fullPathOf(path, place, kWidePathCapacity);
-  if (!found) {
+  if (!placeOf(windowsHandle(old), path, place, kWidePathCapacity)) {
     *refused = true;
     return 0;
   }
@@ -269,7 +280,14 @@ std::uint16_t createBeside(const char* path, Handle old, char* newPath, std::siz
     *refused = true;
     return 0;
   }
+  keptLeftover = false;
   removeLeftovers(place);
+  // A folder that keeps a leftover would keep this new list too, were its
+  // rename refused: the list is written in place.
+  if (keptLeftover) {
+    *refused = true;
+    return 0;
+  }
   // The long form keeps the list's name; where the name would pass the
   // longest a folder takes, the short form.
   std::size_t folder = static_cast<std::size_t>(std::strrchr(placeText, '\\') + 1 - placeText);
@@ -284,10 +302,12 @@ NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code)
   wchar_t wideNew[kWidePathCapacity];
   if (!wideFromUtf8(newPath, wideNew, kWidePathCapacity)) return NewFile::refused;
   // Not inherited: a child process holding the new list would keep it
-  // from being put in place. DELETE to rename it over the old list, the
-  // rest to give it the old list's looks.
+  // from being put in place. DELETE to remove it (asked for here, so a
+  // folder whose access list would keep it refuses it now, before it is
+  // written), the rest to give it the old list's looks. Shared only for
+  // removal and renaming, which MoveFileExW needs to put it in place.
   constexpr DWORD kAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
-  HANDLE file = CreateFileW(wideNew, kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wideNew, kAccess, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     *created = reinterpret_cast<Handle>(file);
     return NewFile::created;
@@ -303,7 +323,7 @@ std::uint64_t processAndTime() {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   return static_cast<std::uint64_t>(GetCurrentProcessId()) << 40 ^ static_cast<std::uint64_t>(now.QuadPart) ^
-         GetTickCount64() << 20;
+         tickCount64() << 20;
 }
 
 // A list with no old one keeps what the folder gives a new file, as a plain
@@ -314,30 +334,38 @@ bool takeOverLooks(Handle old, Handle created) {
          takeOverSecurity(windowsHandle(old), windowsHandle(created));
 }
 
-std::uint16_t putInPlace(Handle created, const char* /*newPath*/, Handle old, const char* path) {
+std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
   HANDLE file = windowsHandle(created);
   // On disk before it is named: after a crash the name holds the old list
   // or the new one, whole. Its time is already set: the handle's last act.
   DWORD error = FlushFileBuffers(file) ? 0 : GetLastError();
   // Over the old list where it really is, or the name as given.
   wchar_t target[kWidePathCapacity];
-  bool found = old != kNoHandle ? finalPathOf(windowsHandle(old), target, kWidePathCapacity)
-                                : fullPathOf(path, target, kWidePathCapacity);
+  bool found = placeOf(windowsHandle(old), path, target, kWidePathCapacity);
   if (error == 0 && !found) error = ERROR_INVALID_NAME;
   // A file still open cannot be renamed over.
   releaseHandle(old);
   if (error == 0) {
     // A scanner that opens the old list just as it is replaced is waited
-    // out.
+    // out; a refusal for good is not. It counts as such when it comes twice
+    // in a row with nobody holding the old list (once could be a holder
+    // that let go between the rename and the look at the old list).
+    int refusals = 0;
     waitOutBriefHolder([&] {
-      error = renameOver(file, target);
-      return error != 0 && isBriefHold(error);
+      error = moveOver(newPath, target);
+      if (error == 0) return false;
+      if (isBriefHold(error, target)) {
+        refusals = 0;
+        return true;
+      }
+      return error == ERROR_ACCESS_DENIED && ++refusals < 2;
     });
   }
-  // The new name on disk too.
-  if (error == 0) {
-    FlushFileBuffers(file);
-  } else {
+  if (error != 0) {
+    // Emptied first: should the folder keep it after all, what stays is no
+    // copy of the list.
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
     removeOnClose(file);
   }
   CloseHandle(file);

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "platform/later_windows_calls_win32.h"
+
 namespace brax::os {
 namespace {
 
@@ -22,19 +24,13 @@ bool joined(const wchar_t* prefix, const wchar_t* rest, wchar_t* out, std::size_
 // the object's name, which Wine gives as "\??\Z:\...", serves instead.
 // Windows names it "\Device\...", which is refused.
 bool objectPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
-  using QueryObject = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  constexpr int kObjectNameInformation = 1;
   struct CountedText {
     USHORT length;
     USHORT capacity;
     wchar_t* text;
   };
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  void* found = ntdll == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryObject"));
-  if (found == nullptr) return false;
   alignas(8) static BYTE name[sizeof(CountedText) + kWidePathCapacity * sizeof(wchar_t)];
-  ULONG size = 0;
-  if (reinterpret_cast<QueryObject>(found)(handle, kObjectNameInformation, name, sizeof name, &size) != 0) return false;
+  if (!objectName(handle, name, sizeof name)) return false;
   const auto* counted = reinterpret_cast<const CountedText*>(name);
   std::size_t length = counted->length / sizeof(wchar_t);
   if (length < 4 || length + 1 > capacity || std::wcsncmp(counted->text, L"\\??\\", 4) != 0) return false;
@@ -44,13 +40,54 @@ bool objectPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
   return true;
 }
 
+// A unit of UTF-16 that is half of a pair, without its other half: no UTF-8
+// spells it (Vista's WC_ERR_INVALID_CHARS refuses it; XP would write U+FFFD).
+bool hasUnpairedHalf(const wchar_t* text) {
+  for (; *text != L'\0'; ++text) {
+    bool high = *text >= 0xD800 && *text <= 0xDBFF;
+    bool low = *text >= 0xDC00 && *text <= 0xDFFF;
+    if (low) return true;
+    if (high) {
+      if (!(text[1] >= 0xDC00 && text[1] <= 0xDFFF)) return true;
+      ++text;
+    }
+  }
+  return false;
+}
+
+// `full` (a "\\?\" name of a file that exists) with every short 8.3 name
+// in it long, and the file's own name as the folder spells it.
+bool longFormOf(wchar_t* full, std::size_t capacity) {
+  wchar_t longer[kWidePathCapacity];
+  DWORD length = GetLongPathNameW(full, longer, kWidePathCapacity);
+  if (length == 0 || length >= kWidePathCapacity || length >= capacity) return false;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(longer, &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  std::size_t folder = nameStart(longer);
+  std::size_t name = std::wcslen(entry.cFileName);
+  if (folder + name + 1 > capacity) return false;
+  std::wmemcpy(full, longer, folder);
+  std::wmemcpy(full + folder, entry.cFileName, name + 1);
+  return true;
+}
+
 }  // namespace
 
 bool finalPathOf(HANDLE handle, wchar_t* out, std::size_t capacity) {
-  DWORD length = GetFinalPathNameByHandleW(handle, out, static_cast<DWORD>(capacity),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  DWORD length = finalPathName(handle, out, static_cast<DWORD>(capacity));
   if (length == 0) return objectPathOf(handle, out, capacity);
   return length < capacity && std::wcsncmp(out, kLongPrefix, 4) == 0;
+}
+
+bool placeOf(HANDLE held, const char* path, wchar_t* out, std::size_t capacity) {
+  if (held == nullptr || held == INVALID_HANDLE_VALUE) return fullPathOf(path, out, capacity);
+  if (finalPathOf(held, out, capacity)) return true;
+  // Where Windows cannot say (XP), a file lies where its name says: XP has
+  // no symbolic links to files, and a name that is a reparse point was
+  // already left to be written in place.
+  return !hasFinalPathName() && fullPathOf(path, out, capacity) && longFormOf(out, capacity);
 }
 
 bool fullPathOf(const char* path, wchar_t* out, std::size_t capacity) {
@@ -73,8 +110,8 @@ std::size_t nameStart(const wchar_t* path) {
 }
 
 bool utf8FromWide(const wchar_t* text, char* out, std::size_t capacity) {
-  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, out, static_cast<int>(capacity), nullptr,
-                             nullptr) != 0;
+  return !hasUnpairedHalf(text) &&
+         WideCharToMultiByte(CP_UTF8, 0, text, -1, out, static_cast<int>(capacity), nullptr, nullptr) != 0;
 }
 
 bool wideFromUtf8(const char* text, wchar_t* out, std::size_t capacity) {

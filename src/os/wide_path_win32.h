@@ -18,6 +18,12 @@ constexpr std::size_t kWidePathCapacity = 1024;
 // when the platform cannot tell or it does not fit.
 bool finalPathOf(HANDLE handle, wchar_t* out, std::size_t capacity);
 
+// Where the file held as `held` (opened by `path`) lies, as finalPathOf
+// says; where Windows cannot tell (XP), the full long name of `path` with
+// the file's spelling on disk. With no file held (INVALID_HANDLE_VALUE or
+// null), the full name of `path`.
+bool placeOf(HANDLE held, const char* path, wchar_t* out, std::size_t capacity);
+
 // `path` (the ANSI code page's form the A calls take, maybe relative) as a
 // full name in the "\\?\" form. False for a device name or one that does
 // not fit.

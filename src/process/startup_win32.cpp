@@ -12,6 +12,7 @@
 #include "base/portability.h"
 #include "process/float_setting.h"
 #include "process/startup_platform.h"
+#include "platform/later_windows_calls_win32.h"
 #include "platform/stop_request.h"
 
 namespace brax::os {
@@ -140,9 +141,9 @@ void installFaultHandlers(FaultRoute route) {
   faults.route = route;
   faults.loadAddress = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
   faults.imageBase = preferredImageBase(faults.loadAddress);
-  // Room on the thread's stack for the filter itself after an overflow.
-  ULONG guarantee = 64 * 1024;
-  SetThreadStackGuarantee(&guarantee);
+  // Room on the thread's stack for the filter itself after an overflow
+  // (32-bit XP keeps none: the filter does as little as it can).
+  guaranteeStack(64 * 1024);
 }
 
 BRAX_NOINLINE void markOutermostRoutine() {
@@ -196,7 +197,8 @@ struct StopState {
 // endBySignal. This thread waits for that: for a close, logoff or shutdown
 // Windows ends the process as soon as the handler returns. A read or write
 // that blocks (a pipe whose partner stalls) is cancelled, so it cannot keep
-// the stop waiting.
+// the stop waiting; where Windows cannot cancel it (XP), the time limit
+// below ends the run.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -217,7 +219,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     Sleep(kWaitStepMs);
     if (stops.held != 0) continue;
     waited += kWaitStepMs;
-    if (waited >= kCancelAfterMs && stops.mainThread != nullptr) CancelSynchronousIo(stops.mainThread);
+    if (waited >= kCancelAfterMs && stops.mainThread != nullptr) cancelBlockedCall(stops.mainThread);
   }
   // The run did not end in time (it never came back from a call): it ends
   // here, with the old lists whole; the next run removes what it left.
@@ -229,7 +231,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }  // namespace
 
 void installStopSignals() {
-  // CancelSynchronousIo needs a real handle of the main thread, with the
+  // Cancelling a blocked call needs a real handle of the main thread, with the
   // right to end it.
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &stops.mainThread,
                   THREAD_TERMINATE, FALSE, 0);

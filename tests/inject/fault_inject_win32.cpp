@@ -6,14 +6,19 @@
 // failing call returns. brax.exe itself is untouched.
 //
 //   BRAX_FAULT=CALL:K:ERROR          the K-th CALL (counted from 1) fails,
-//                                    for instance ReadFile:3:ERROR_IO_DEVICE
+//                                    for instance ReadFile:3:ERROR_IO_DEVICE;
+//                                    with K+ (MoveFileExW:1+:...) that one
+//                                    and every later CALL
 //   BRAX_FAULT_THEN=ERROR            and from then on every file call fails
 //                                    with ERROR (the disk is gone), so the
 //                                    error paths fail too
 //   BRAX_FAULT_COUNTS=FILE           at exit, "CALL COUNT" lines, one a call
 //
 // Reads and writes on the standard handles are neither counted nor failed:
-// the report must get out. CloseHandle closes the handle, then fails.
+// the report must get out. CloseHandle closes the handle, then fails. The
+// calls brax looks up at run time (those Windows XP lacks, and the native
+// calls that stand in for them there) are wrapped where GetProcAddress
+// hands them out; the native ones fail with the NTSTATUS of the error.
 #include <windows.h>
 
 #include <cstdint>
@@ -45,6 +50,9 @@ enum Call {
   kFindNextFileA,
   kFindFirstFileW,
   kFindNextFileW,
+  kMoveFileExW,
+  kNtQueryInformationFile,
+  kNtSetInformationFile,
   kGetKernelObjectSecurity,
   kSetKernelObjectSecurity,
   kCloseHandle,
@@ -55,7 +63,8 @@ enum Call {
   kWriteConsoleOutputA,
   kScrollConsoleScreenBufferA,
   kSetConsoleCursorPosition,
-  kExitProcess,  // not failed: writes the counts
+  kExitProcess,    // not failed: writes the counts
+  kGetProcAddress,  // not failed: hands out the wrappers
   kCallCount
 };
 
@@ -72,6 +81,7 @@ struct Fault {
   long which = 0;
   DWORD error = 0;
   DWORD then = 0;  // every later file call's error
+  bool onward = false;  // every later call of the kind fails too
   bool fired = false;
 } fault;
 
@@ -81,10 +91,11 @@ Row rows[kCallCount];
 // Counts the call; the error to fail it with, or 0 to let it through.
 DWORD faultFor(Call call) {
   long number = ++rows[call].count;
-  if (fault.fired && call < kGetModuleFileNameA) return fault.then;
-  if (fault.call != call || fault.which != number) return 0;
-  fault.fired = true;
-  return fault.error;
+  if (fault.call == call && (fault.onward ? number >= fault.which : number == fault.which)) {
+    fault.fired = true;
+    return fault.error;
+  }
+  return fault.fired && call < kGetModuleFileNameA ? fault.then : 0;
 }
 
 template <typename Result>
@@ -151,12 +162,51 @@ BOOL WINAPI closeHandle(HANDLE handle) {
   return closed;
 }
 
+// The NTSTATUS a native call returns for the error.
+LONG statusOf(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return static_cast<LONG>(0xC0000022);
+    case ERROR_SHARING_VIOLATION:
+      return static_cast<LONG>(0xC0000043);
+    case ERROR_DISK_FULL:
+      return static_cast<LONG>(0xC000007F);
+    case ERROR_NOT_SUPPORTED:
+      return static_cast<LONG>(0xC00000BB);
+    case ERROR_INVALID_HANDLE:
+      return static_cast<LONG>(0xC0000008);
+    default:
+      return static_cast<LONG>(0xC0000185);  // STATUS_IO_DEVICE_ERROR
+  }
+}
+
+using NativeFileCall = LONG(NTAPI*)(HANDLE, void*, void*, ULONG, int);
+
+template <Call call>
+LONG NTAPI nativeFileCall(HANDLE file, void* status, void* data, ULONG size, int infoClass) {
+  if (DWORD error = faultFor(call)) return statusOf(error);
+  return reinterpret_cast<NativeFileCall>(rows[call].real)(file, status, data, size, infoClass);
+}
+
+FARPROC WINAPI getProcAddress(HMODULE module, LPCSTR name) {
+  FARPROC found = reinterpret_cast<decltype(&GetProcAddress)>(rows[kGetProcAddress].real)(module, name);
+  if (found == nullptr || reinterpret_cast<std::uintptr_t>(name) >> 16 == 0) return found;  // an ordinal
+  for (Row& row : rows) {
+    if (&row == &rows[kGetProcAddress] || std::strcmp(row.name, name) != 0) continue;
+    row.real = reinterpret_cast<void*>(found);
+    return reinterpret_cast<FARPROC>(row.wrapper);
+  }
+  return found;
+}
+
 void writeCounts() {
   if (countsFile == nullptr) return;
   FILE* out = std::fopen(countsFile, "w");
   if (out == nullptr) return;
   for (const Row& row : rows) {
-    if (&row != &rows[kExitProcess]) std::fprintf(out, "%s %ld\n", row.name, row.count);
+    if (&row != &rows[kExitProcess] && &row != &rows[kGetProcAddress]) {
+      std::fprintf(out, "%s %ld\n", row.name, row.count);
+    }
   }
   std::fclose(out);
 }
@@ -167,6 +217,10 @@ void WINAPI exitProcess(UINT status) {
 }
 
 constexpr std::uintptr_t kInvalidHandle = static_cast<std::uintptr_t>(-1);
+
+// The calls the headers, set for XP, do not declare.
+using ByHandleCall = BOOL WINAPI(HANDLE, int, void*, DWORD);
+using FinalPathCall = DWORD WINAPI(HANDLE, wchar_t*, DWORD, DWORD);
 
 void fillRows() {
   rows[kCreateFileA] = {"CreateFileA", wrapperOf<kCreateFileA>(&CreateFileA), kInvalidHandle};
@@ -182,11 +236,11 @@ void fillRows() {
   rows[kGetFileInformationByHandle] = {"GetFileInformationByHandle",
                                        wrapperOf<kGetFileInformationByHandle>(&GetFileInformationByHandle), FALSE};
   rows[kGetFileInformationByHandleEx] = {
-      "GetFileInformationByHandleEx", wrapperOf<kGetFileInformationByHandleEx>(&GetFileInformationByHandleEx), FALSE};
+      "GetFileInformationByHandleEx", wrapperOf<kGetFileInformationByHandleEx>(static_cast<ByHandleCall*>(nullptr)), FALSE};
   rows[kSetFileInformationByHandle] = {"SetFileInformationByHandle",
-                                       wrapperOf<kSetFileInformationByHandle>(&SetFileInformationByHandle), FALSE};
+                                       wrapperOf<kSetFileInformationByHandle>(static_cast<ByHandleCall*>(nullptr)), FALSE};
   rows[kGetFinalPathNameByHandleW] = {"GetFinalPathNameByHandleW",
-                                      wrapperOf<kGetFinalPathNameByHandleW>(&GetFinalPathNameByHandleW), 0};
+                                      wrapperOf<kGetFinalPathNameByHandleW>(static_cast<FinalPathCall*>(nullptr)), 0};
   rows[kGetFullPathNameW] = {"GetFullPathNameW", wrapperOf<kGetFullPathNameW>(&GetFullPathNameW), 0};
   rows[kGetFileAttributesA] = {"GetFileAttributesA", wrapperOf<kGetFileAttributesA>(&GetFileAttributesA),
                                INVALID_FILE_ATTRIBUTES};
@@ -194,6 +248,11 @@ void fillRows() {
   rows[kFindNextFileA] = {"FindNextFileA", wrapperOf<kFindNextFileA>(&FindNextFileA), FALSE};
   rows[kFindFirstFileW] = {"FindFirstFileW", wrapperOf<kFindFirstFileW>(&FindFirstFileW), kInvalidHandle};
   rows[kFindNextFileW] = {"FindNextFileW", wrapperOf<kFindNextFileW>(&FindNextFileW), FALSE};
+  rows[kMoveFileExW] = {"MoveFileExW", wrapperOf<kMoveFileExW>(&MoveFileExW), FALSE};
+  rows[kNtQueryInformationFile] = {"NtQueryInformationFile",
+                                   reinterpret_cast<void*>(&nativeFileCall<kNtQueryInformationFile>), 0};
+  rows[kNtSetInformationFile] = {"NtSetInformationFile",
+                                 reinterpret_cast<void*>(&nativeFileCall<kNtSetInformationFile>), 0};
   rows[kGetKernelObjectSecurity] = {"GetKernelObjectSecurity",
                                     wrapperOf<kGetKernelObjectSecurity>(&GetKernelObjectSecurity), FALSE};
   rows[kSetKernelObjectSecurity] = {"SetKernelObjectSecurity",
@@ -210,6 +269,7 @@ void fillRows() {
   rows[kSetConsoleCursorPosition] = {"SetConsoleCursorPosition",
                                      wrapperOf<kSetConsoleCursorPosition>(&SetConsoleCursorPosition), FALSE};
   rows[kExitProcess] = {"ExitProcess", reinterpret_cast<void*>(&exitProcess), 0};
+  rows[kGetProcAddress] = {"GetProcAddress", reinterpret_cast<void*>(&getProcAddress), 0};
 }
 
 DWORD errorNamed(const char* name) {
@@ -260,8 +320,12 @@ void readFault() {
     if (std::strcmp(rows[call].name, text) == 0) fault.call = call;
   }
   fault.which = std::atol(which);
+  fault.onward = *which != '\0' && which[std::strlen(which) - 1] == '+';
   fault.error = errorNamed(error);
-  if (fault.call < 0 || fault.call == kExitProcess || fault.which < 1 || fault.error == 0) refuse(spec);
+  if (fault.call < 0 || fault.call == kExitProcess || fault.call == kGetProcAddress || fault.which < 1 ||
+      fault.error == 0) {
+    refuse(spec);
+  }
   const char* then = std::getenv("BRAX_FAULT_THEN");
   if (then != nullptr && *then != '\0' && (fault.then = errorNamed(then)) == 0) refuse(then);
 }

@@ -76,6 +76,10 @@ const std::vector<CallErrors> kCalls = {
     {"FindNextFileA", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED"}},
     {"FindFirstFileW", {"ERROR_FILE_NOT_FOUND", "ERROR_PATH_NOT_FOUND", "ERROR_ACCESS_DENIED", "ERROR_IO_DEVICE"}},
     {"FindNextFileW", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED"}},
+    {"MoveFileExW", {"ERROR_ACCESS_DENIED", "ERROR_SHARING_VIOLATION", "ERROR_DISK_FULL", "ERROR_IO_DEVICE"}},
+    // What stands in for the by-handle calls on Windows XP.
+    {"NtQueryInformationFile", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED", "ERROR_NOT_SUPPORTED"}},
+    {"NtSetInformationFile", {"ERROR_ACCESS_DENIED", "ERROR_SHARING_VIOLATION", "ERROR_DISK_FULL", "ERROR_IO_DEVICE"}},
     {"GetKernelObjectSecurity", {"ERROR_ACCESS_DENIED", "ERROR_NOT_SUPPORTED", "ERROR_IO_DEVICE"}},
     {"SetKernelObjectSecurity", {"ERROR_ACCESS_DENIED", "ERROR_INVALID_OWNER", "ERROR_PRIVILEGE_NOT_HELD"}},
     {"CloseHandle", {"ERROR_INVALID_HANDLE"}},
@@ -351,9 +355,17 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   const std::map<std::string, long> calls = reference.clean.calls;
   // The calls every run of brax.exe makes must be seen, or the sweep tests
   // nothing.
-  for (const char* call : {"CreateFileA", "CreateFileW", "ReadFile", "WriteFile", "FlushFileBuffers",
-                           "SetFileInformationByHandle", "GetFinalPathNameByHandleW", "SetFileTime",
-                           "FindFirstFileA", "WriteConsoleOutputA", "ScrollConsoleScreenBufferA"}) {
+  std::vector<const char*> everyRun = {"CreateFileA", "CreateFileW",   "ReadFile",           "WriteFile",
+                                       "FlushFileBuffers", "MoveFileExW", "SetFileTime",        "FindFirstFileA",
+                                       "WriteConsoleOutputA", "ScrollConsoleScreenBufferA"};
+  // The build that behaves as on Windows XP finds no later call; what
+  // stands in for them must be seen instead.
+  for (const char* call : winetest::kWindowsAsXp
+                              ? std::vector<const char*>{"NtQueryInformationFile", "NtSetInformationFile"}
+                              : std::vector<const char*>{"SetFileInformationByHandle", "GetFinalPathNameByHandleW"}) {
+    everyRun.push_back(call);
+  }
+  for (const char* call : everyRun) {
     ASSERT_GT(calls.at(call), 0) << call << ": the clean run was not counted";
   }
   // BRAX_SWEEP_CALLS=CreateFileA,ReadFile sweeps only the calls named.

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "call_counts.h"
 #include "process_runner.h"
 #include "scratch_folder.h"
 #include "wine_support.h"
@@ -87,6 +89,9 @@ TEST(WindowsReplacement, AListIsReplacedWholeWhereItsNameLeads) {
       // A name that leaves no room for the suffix in the folder.
       {"a long name", longName, longName},
   };
+  // Windows XP has no symbolic links to files; Wine shows a Linux one as
+  // a plain file, which the build behaving as on XP replaces.
+  if (winetest::kWindowsAsXp) cases.erase(cases.begin() + 2);
   const std::string converted = layOutInputs(folder, static_cast<int>(cases.size()));
   fs::create_directories(folder / "other");
   fs::create_directories(folder / "real");
@@ -118,10 +123,12 @@ TEST(WindowsReplacement, AListIsReplacedWholeWhereItsNameLeads) {
     EXPECT_EQ(winetest::besideFile(where), "") << c.label;
   }
   EXPECT_EQ(namesIn(folder.path()), names);
-  EXPECT_EQ(namesIn(folder / "other"), std::set<std::string>{"target.txt"});
   EXPECT_EQ(namesIn(folder / "real"), std::set<std::string>{"out4.lst"});
-  ASSERT_TRUE(fs::is_symlink(folder / "link.txt"));
-  EXPECT_EQ(fs::read_symlink(folder / "link.txt"), "other/target.txt");
+  if (!winetest::kWindowsAsXp) {
+    ASSERT_TRUE(fs::is_symlink(folder / "link.txt"));
+    EXPECT_EQ(fs::read_symlink(folder / "link.txt"), "other/target.txt");
+    EXPECT_EQ(namesIn(folder / "other"), std::set<std::string>{"target.txt"});
+  }
   EXPECT_TRUE(fs::is_symlink(folder / "linked"));
 }
 
@@ -178,7 +185,10 @@ TEST(WindowsReplacement, OnlyAKilledRunsOwnLeftoversAreRemoved) {
   for (const std::string& name : leftovers) writeWholeFile(folder / name, "a killed run's half list");
   for (const std::string& name : others) writeWholeFile(folder / name, "somebody's");
   fs::create_directory(folder / "OUT1.TXT.brax-new-00000000000000ac");
-  fs::create_symlink(folder / "elsewhere/victim.txt", folder / "OUT1.TXT.brax-new-00000000000000ad");
+  // (Windows XP has no symbolic links to files.)
+  if (!winetest::kWindowsAsXp) {
+    fs::create_symlink(folder / "elsewhere/victim.txt", folder / "OUT1.TXT.brax-new-00000000000000ad");
+  }
   fs::create_hard_link(folder / "elsewhere/second.txt", folder / "OUT1.TXT.brax-new-00000000000000ae");
   std::set<std::string> kept = namesIn(folder.path());
   for (const std::string& name : leftovers) kept.erase(name);
@@ -190,6 +200,79 @@ TEST(WindowsReplacement, OnlyAKilledRunsOwnLeftoversAreRemoved) {
   for (const std::string& name : others) EXPECT_EQ(readWholeFile(folder / name), "somebody's") << name;
   EXPECT_EQ(readWholeFile(folder / "elsewhere/victim.txt"), "somebody's list");
   EXPECT_EQ(readWholeFile(folder / "elsewhere/second.txt"), "somebody else's list");
+}
+
+// Keeps a folder marked append-only (chattr +a: files may be made in it,
+// none renamed or removed) while it lives.
+class AppendOnlyFolder {
+ public:
+  explicit AppendOnlyFolder(const std::string& path) : path_(path) {
+    set_ = runShell("chattr +a " + shellQuote(path_)).status == 0;
+  }
+  ~AppendOnlyFolder() {
+    if (set_) runShell("chattr -a " + shellQuote(path_));
+  }
+  AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+  AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  bool set_ = false;
+};
+
+// A rename refused for good (access denied, with nobody holding the old
+// list) is the slot's event at once, not waited out as a brief hold, and
+// the new list goes: the old list stays and nothing is left beside it.
+TEST(WindowsReplacement, ARenameRefusedForGoodIsTheSlotsEventAndLeavesNoCopy) {
+  ScratchFolder folder("wine-refused");
+  layOutInputs(folder, 1);
+  fs::copy_file(winetest::windowsTool("brax_sweep"), folder / "brax_sweep.exe");
+  writeWholeFile(folder / "BRAX.CFG", "LOGFILE brax.log\r\n" + slotLines(1, "out1.txt"));
+  putOldOutput(folder / "OUT1.TXT");
+  ScratchFolder counts("wine-refused-counts");
+  const std::string inner = "BRAX_FAULT=MoveFileExW:1+:ERROR_ACCESS_DENIED BRAX_FAULT_COUNTS=" +
+                            shellQuote("Z:" + (counts / "counts.txt")) + " " + shellQuote(kWine) +
+                            " brax_sweep.exe";
+  ProcessResult run = runShell("script -qec " + shellQuote(inner) + " /dev/null", folder.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), kOldOutput);
+  const std::vector<std::string> log = winetest::logLines(readWholeFile(folder / "BRAX.LOG"));
+  EXPECT_NE(std::find(log.begin(), log.end(), "! BRAX Datei #1 OUT1.TXT kann nicht erzeugt werden."), log.end())
+      << readWholeFile(folder / "BRAX.LOG");
+  EXPECT_EQ(winetest::besideFile(folder.path()), "");
+  // Tried, then once more (a holder may have let go in between): a brief
+  // hold would be tried for about two seconds.
+  EXPECT_EQ(testsupport::readCallCounts(counts / "counts.txt")["MoveFileExW"], 2);
+}
+
+// Under Wine a Linux folder marked append-only takes new files but lets
+// none be renamed or removed, and a Windows program cannot see the mark:
+// the first run's new list cannot be put in place, and it cannot be
+// removed either. It is emptied, so no copy of the list stays; the next
+// run, finding a leftover it cannot remove, writes the list in place and
+// leaves nothing more.
+TEST(WindowsReplacement, AFolderThatKeepsItsEntriesGetsNoCopyOfTheList) {
+  ScratchFolder folder("wine-append-only");
+  const std::string converted = layOutInputs(folder, 1);
+  writeWholeFile(folder / "BRAX.CFG", "LOGFILE brax.log\r\n" + slotLines(1, "out1.txt"));
+  putOldOutput(folder / "OUT1.TXT");
+  writeWholeFile(folder / "BRAX.LOG", "");
+  AppendOnlyFolder marked(folder.path());
+  if (!marked.set()) GTEST_SKIP() << "no chattr +a here (needs root and a file system that has it)";
+
+  ProcessResult first = runInConsole(folder.path(), "brax.exe");
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), kOldOutput);
+  const std::string left = winetest::besideFile(folder.path());
+  if (!left.empty()) {
+    EXPECT_EQ(readWholeFile(left), "") << left << " holds a copy of the list";
+  }
+
+  ProcessResult second = runInConsole(folder.path(), "brax.exe");
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_TRUE(readWholeFile(folder / "OUT1.TXT") == converted) << second.out;
+  EXPECT_EQ(winetest::besideFile(folder.path(), left), "");
 }
 
 }  // namespace

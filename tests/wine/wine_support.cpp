@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 namespace winetest {
@@ -10,7 +11,21 @@ namespace winetest {
 namespace fs = std::filesystem;
 
 const std::string kWine = BRAX_WINE;
-const std::string kWindowsBuild = BRAX_WINDOWS_BUILD_DIR;
+namespace {
+
+// The Windows tree the tests run: the one configured, or another named in
+// BRAX_WINDOWS_BUILD_DIR (the build that pretends to be Windows XP).
+std::string windowsBuild() {
+  const char* other = std::getenv("BRAX_WINDOWS_BUILD_DIR");
+  return other != nullptr && *other != '\0' ? other : BRAX_WINDOWS_BUILD_DIR;
+}
+
+}  // namespace
+
+const std::string kWindowsBuild = windowsBuild();
+const bool kWindowsAsXp =
+    testsupport::readWholeFile(kWindowsBuild + "/CMakeCache.txt").find("BRAX_PRETEND_OLD_WINDOWS:BOOL=ON") !=
+    std::string::npos;
 const std::string kLinuxBrax = BRAX_EXE;
 const std::string kSourceDir = BRAX_SOURCE_DIR;
 

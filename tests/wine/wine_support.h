@@ -16,6 +16,10 @@ extern const std::string kWine;
 extern const std::string kWindowsBuild;
 extern const std::string kLinuxBrax;
 extern const std::string kSourceDir;
+// Whether the Windows tree is a build that behaves as on Windows XP (the
+// calls Vista brought are never found): Linux symbolic links to files, which
+// Wine shows as plain files and XP does not have, are then replaced.
+extern const bool kWindowsAsXp;
 
 // A test tool of the Windows build (tests/NAME.exe).
 std::string windowsTool(const std::string& name);
