@@ -92,16 +92,23 @@ if [ -n "$list_only" ]; then
 fi
 [ ${#selected[@]} -gt 0 ] || { echo "mutants.sh: no rows chosen" >&2; exit 2; }
 
-need_windows=
-for i in "${selected[@]}"; do [ "${sides[$i]}" = windows ] && need_windows=1; done
+# The Windows trees the rows need: windows (brax.exe as shipped) and
+# windows-xp (the test build that finds none of the calls Vista brought).
+declare -A windows_trees=()
+for i in "${selected[@]}"; do
+  case ${sides[$i]} in
+    linux) ;;
+    windows|windows-xp) windows_trees[${sides[$i]}]=1 ;;
+    *) echo "mutants.sh: row ${ids[$i]}: no side '${sides[$i]}'" >&2; exit 2 ;;
+  esac
+done
 
 bash scripts/install-deps.sh test
-[ -z "$need_windows" ] || bash scripts/install-deps.sh windows
+[ ${#windows_trees[@]} -eq 0 ] || bash scripts/install-deps.sh windows
 
 # A copy of the tree as it stands (committed or not), so a plant never
-# touches the real sources, whatever stops this script.
-# Files that did not change keep their times, so a second run rebuilds only
-# what changed since the first.
+# touches the real sources, whatever stops this script. Files that did not
+# change keep their times, so a second run rebuilds only what changed.
 tree=$work/tree
 mkdir -p "$tree"
 fresh=$work/fresh
@@ -120,55 +127,85 @@ done
 rm -rf "$fresh"
 
 linux_dir=$work/linux
-windows_dir=$work/windows
+tree_of() { echo "$work/$1"; }
+for side in "${!windows_trees[@]}"; do
+  extra=()
+  [ "$side" = windows-xp ] && extra=(-DBRAX_PRETEND_OLD_WINDOWS=ON)
+  cmake -S "$tree" -B "$(tree_of "$side")" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=OFF -DBRAX_TESTS=ON -DBRAX_BENCH=OFF "${extra[@]}" >/dev/null
+done
+# The Linux tree drives brax.exe under Wine; which Windows tree it drives is
+# chosen when the tests run (BRAX_WINDOWS_BUILD_DIR).
 windows_args=(-DBRAX_WINDOWS_BUILD_DIR=)
-if [ -n "$need_windows" ]; then
-  cmake -S "$tree" -B "$windows_dir" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=OFF -DBRAX_TESTS=ON -DBRAX_BENCH=OFF >/dev/null
-  windows_args=(-DBRAX_WINDOWS_BUILD_DIR="$windows_dir")
-fi
+[ ${#windows_trees[@]} -eq 0 ] || windows_args=(-DBRAX_WINDOWS_BUILD_DIR="$(tree_of windows)")
 cmake -S "$tree" -B "$linux_dir" -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=OFF -DBRAX_TESTS=ON \
   -DBRAX_BENCH=OFF "${windows_args[@]}" >/dev/null
 
+# Builds the Linux tree and, for a Windows side, that Windows tree.
 build_side() {
   local side=$1
-  if [ "$side" = windows ]; then
-    cmake --build "$windows_dir" -j "$jobs" >"$work/build.log" 2>&1 || return 1
+  : >"$work/build.log"
+  if [ "$side" != linux ]; then
+    cmake --build "$(tree_of "$side")" -j "$jobs" >>"$work/build.log" 2>&1 || return 1
   fi
   cmake --build "$linux_dir" -j "$jobs" >>"$work/build.log" 2>&1
 }
+for side in linux "${!windows_trees[@]}"; do
+  build_side "$side" || { cat "$work/build.log" >&2; exit 1; }
+done
 
-if [ -n "$need_windows" ]; then
-  trap 'if declare -F brax_wine_stop >/dev/null; then brax_wine_stop; fi' EXIT
-  build_side windows || { cat "$work/build.log" >&2; exit 1; }
-  source "$tree/scripts/wine-env.sh" "$windows_dir"
-else
-  build_side linux || { cat "$work/build.log" >&2; exit 1; }
-fi
-
-run_tests() {
-  local regex=$1 log=$2
-  ctest --test-dir "$linux_dir" -R "$regex" -j "$jobs" --timeout 180 --no-tests=error >"$log" 2>&1
+# One wineserver at a time, for the Windows tree whose tests run.
+wine_tree=
+trap 'if declare -F brax_wine_stop >/dev/null; then brax_wine_stop; fi' EXIT
+use_wine() {
+  [ "$wine_tree" != "$1" ] || return 0
+  if declare -F brax_wine_stop >/dev/null; then brax_wine_stop; fi
+  source "$tree/scripts/wine-env.sh" "$(tree_of "$1")"
+  wine_tree=$1
 }
 
-# The unplanted copy must pass every test a row names.
-union=
-for i in "${selected[@]}"; do union+="${union:+|}${tests[$i]}"; done
-echo "mutants: checking the unplanted tree with every test the rows name"
-if ! run_tests "$union" "$work/unplanted.log"; then
-  tail -40 "$work/unplanted.log" >&2
-  echo "mutants.sh: the unplanted tree fails its tests; nothing would be proven" >&2
-  exit 1
-fi
+# Runs the tests matching REGEX for SIDE into LOG: the Linux tree's, or for
+# a Windows side that tree's unit tests and the Linux tree's Wine tests
+# against it. Fails when a test fails, or when no test matches at all.
+run_tests() {
+  local regex=$1 log=$2 side=$3
+  if [ "$side" = linux ]; then
+    ctest --test-dir "$linux_dir" -R "$regex" -j "$jobs" --timeout 180 --no-tests=error >"$log" 2>&1
+    return
+  fi
+  use_wine "$side"
+  local failed=0
+  ctest --test-dir "$(tree_of "$side")" -R "$regex" -j "$jobs" --timeout 180 --no-tests=ignore >"$log" 2>&1 ||
+    failed=1
+  BRAX_WINDOWS_BUILD_DIR=$(tree_of "$side") ctest --test-dir "$linux_dir" -L wine -R "$regex" --timeout 300 \
+    --no-tests=ignore >>"$log" 2>&1 || failed=1
+  if ! grep -q 'tests passed, .* tests failed out of [1-9]' "$log"; then
+    echo "no test matches $regex" >>"$log"
+    return 1
+  fi
+  return "$failed"
+}
+
+# The unplanted copy must pass every test a row names, on each side.
+declare -A union=()
+for i in "${selected[@]}"; do union[${sides[$i]}]+="${union[${sides[$i]}]:+|}${tests[$i]}"; done
+for side in "${!union[@]}"; do
+  echo "mutants: checking the unplanted $side tree with every test its rows name"
+  if ! run_tests "${union[$side]}" "$work/unplanted-$side.log" "$side"; then
+    tail -40 "$work/unplanted-$side.log" >&2
+    echo "mutants.sh: the unplanted $side tree fails its tests; nothing would be proven" >&2
+    exit 1
+  fi
+done
 
 # Replaces the one place of FIND in FILE with INTO; fails unless FIND is
-# there exactly once. Backslash escapes \n and \t in INTO are line ends and
-# tabs, so a row can add a line.
+# there exactly once. Backslash escapes \n and \t in both are line ends and
+# tabs, so a row can span lines.
 plant() {
   FIND=$2 INTO=$3 perl -0777 -i -e '
     my $text = do { local $/; <> };
     my ($find, $into) = ($ENV{FIND}, $ENV{INTO});
-    $into =~ s/\\n/\n/g; $into =~ s/\\t/\t/g;
+    for ($find, $into) { s/\\n/\n/g; s/\\t/\t/g; }
     my $count = () = $text =~ /\Q$find\E/g;
     if ($count != 1) { print $text; print STDERR "found $count times\n"; exit 3; }
     $text =~ s/\Q$find\E/$into/;
@@ -197,7 +234,7 @@ for i in "${selected[@]}"; do
     errors=$((errors + 1)); continue
   fi
   planted=$((planted + 1))
-  if run_tests "${tests[$i]}" "$work/$id.log"; then
+  if run_tests "${tests[$i]}" "$work/$id.log" "$side"; then
     survivors+=("$id")
     echo "mutants: SURVIVED $id (${files[$i]}: ${whys[$i]}; tests ${tests[$i]}) $((SECONDS - started)) s"
   else
@@ -208,8 +245,7 @@ for i in "${selected[@]}"; do
   cat "$work/original" >"$file"
 done
 # Leave the copy built as it stands, so a later run starts from it.
-build_side linux || true
-[ -z "$need_windows" ] || build_side windows || true
+for side in linux "${!windows_trees[@]}"; do build_side "$side" || true; done
 
 echo "mutants: $planted planted, $caught caught"
 [ ${#survivors[@]} -eq 0 ] || echo "mutants.sh: survived: ${survivors[*]}" >&2
