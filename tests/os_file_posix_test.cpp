@@ -61,6 +61,7 @@ TEST(OsFile, ErrorCodesOfFailedOpensOnPosix) {
   ::mkdir((dir / "Nodes").c_str(), 0755);
   expectOpenCodes({
       {"a file used as directory", dir / "list.txt/x", os::OpenMode::read, 3},
+      {"a file named as a folder", dir / "list.txt/", os::OpenMode::createWrite, 3},
       {"directory created", dir / "Nodes", os::OpenMode::createWrite, 5},
       {"directory appended to", dir / "Nodes", os::OpenMode::appendWrite, 5},
       {"name too long", dir / std::string(300, 'n'), os::OpenMode::read, 206},

@@ -3,6 +3,8 @@
 // platform's.
 #include "os/os_file.h"
 
+#include <cstring>
+
 #include "base/error_numbers.h"
 #include "os/os_file_platform.h"
 #include "os/replacement.h"
@@ -11,12 +13,20 @@
 namespace brax::os {
 namespace {
 
-std::uint16_t openOnceAs(const char* path, OpenMode mode, File& file) {
-  if (mode != OpenMode::replaceWrite) return openOnce(path, mode, &file.handle);
+// A replacing file takes the place over (file.replacement.place) and gives
+// it back when it is put in place or dropped.
+std::uint16_t openOnceAs(Place& place, OpenMode mode, File& file) {
+  if (mode != OpenMode::replaceWrite) return openOnce(place, mode, &file.handle);
   bool inPlace = false;
-  std::uint16_t code = openReplacement(path, file, &inPlace);
-  return inPlace ? openOnce(path, OpenMode::createWrite, &file.handle) : code;
+  std::uint16_t code = openReplacement(place, file, &inPlace);
+  return inPlace ? openOnce(place, OpenMode::createWrite, &file.handle) : code;
 }
+
+struct KeptNames {
+  char names[kMostKeptNames][kPlatformNameCapacity];
+  const char* list[kMostKeptNames];
+  int count = 0;
+} kept;
 
 void empty(File& file) {
   file.handle = kNoHandle;
@@ -45,16 +55,31 @@ bool waitOutBriefHolder(bool (*attempt)(void* context), void* context) {
 
 std::uint16_t openFile(const char* name, OpenMode mode, File& file) {
   empty(file);
-  char path[kPlatformNameCapacity];
-  if (std::uint16_t code = platformName(name, path, sizeof path); code != 0) return code;
+  // The name is walked once; every try goes through the place it found.
+  Place place;
+  if (std::uint16_t code = platformName(name, place); code != 0) return code;
   std::uint16_t code = 0;
   bool held = waitOutBriefHolder([&] {
-    code = openOnceAs(path, mode, file);
+    code = openOnceAs(place, mode, file);
     return code == kSharingViolation;
   });
+  if (!file.replacing) releasePlace(place);
   if (held) return kAccessDenied;
   if (code == 0) file.kind = fileType(file.handle);
   return code;
+}
+
+void keepFromSweeps(const char* name) {
+  std::size_t length = std::strlen(name);
+  if (kept.count == kMostKeptNames || length >= kPlatformNameCapacity) return;
+  std::memcpy(kept.names[kept.count], name, length + 1);
+  kept.list[kept.count] = kept.names[kept.count];
+  ++kept.count;
+}
+
+const char* const* keptNames(int* count) {
+  *count = kept.count;
+  return kept.list;
 }
 
 void borrowHandle(Handle handle, File& file) {

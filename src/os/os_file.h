@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/place.h"
+
 namespace brax::os {
 
 using Handle = std::intptr_t;
@@ -46,13 +48,13 @@ FileType fileType(Handle handle);
 
 // Room for a name in the platform's form, the suffix of a new file beside it
 // included.
-constexpr std::size_t kPlatformNameCapacity = 512;
+constexpr std::size_t kPlatformNameCapacity = kPlaceNameCapacity;
 
 // What putting a new list in place of the old one needs (replacement.h).
 struct Replacement {
   Handle old = kNoHandle;  // the old list, held while we replace it
-  char path[kPlatformNameCapacity];
-  char newPath[kPlatformNameCapacity];
+  Place place;             // where the old list lies
+  char newPath[kPlatformNameCapacity];  // the new list's name, in the form of place.name
 };
 
 // A file as the seam hands it out: held by value by the text or record file
@@ -132,5 +134,13 @@ std::int64_t listedModified(const ListedEntry& entry);
 // another error number when it cannot be listed.
 std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEntry& entry, void* context),
                             void* context);
+
+// Names BRAX.CFG gives (inputs, outputs, the log), in the program's form:
+// whatever they look like, the POSIX sweep of a killed run's leftovers
+// never removes one (brax.exe's sweep does not ask yet).
+constexpr int kMostKeptNames = 24;  // nine slots' two names and the log fit
+void keepFromSweeps(const char* name);
+// The names kept so far; `count` of them.
+const char* const* keptNames(int* count);
 
 }  // namespace brax::os

@@ -12,20 +12,25 @@
 
 namespace brax::os {
 
-// The program's name (either separator, "NUL" for the null device, found
-// case-blind where the file system is not) as the platform opens it; where
-// the platform follows symbolic links itself, the name of what they reach.
-// 0, or the error of an open by that name: kNameTooLong when it does not
-// fit `capacity` (`path` then holds an empty text), kDeviceFailure when a
-// folder could not be read to find it, kAccessDenied for a link that is
-// not followed.
-std::uint16_t platformName(const char* name, char* path, std::size_t capacity);
+// Walks the program's name (either separator, "NUL" for the null device,
+// found case-blind where the file system is not) once, to the place of
+// the file: where the platform follows symbolic links itself, of what they
+// reach. 0, or the error of an open by that name: kNameTooLong when it
+// does not fit, kDeviceFailure when a folder could not be read to find it,
+// kAccessDenied for a link that is not followed. On success the place holds
+// what releasePlace gives back.
+std::uint16_t platformName(const char* name, Place& place);
 
-// One open of `path` (platformName's form) exclusively, as openFile
-// describes; mode is never replaceWrite. A file another program holds (a
-// lock, a sharing violation, for reading also a writer elsewhere) gives
-// kSharingViolation.
-std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle);
+// Gives back what platformName took (the folder's handle); an empty place
+// stays empty.
+void releasePlace(Place& place);
+
+// One open of the file at `place` exclusively, as openFile describes; mode
+// is never replaceWrite. A file another program holds (a lock, a sharing
+// violation, for reading also a writer elsewhere) gives kSharingViolation.
+// Where a link took the file's name since the walk, the place becomes what
+// it reaches, as the walk would have followed it.
+std::uint16_t openOnce(Place& place, OpenMode mode, Handle* handle);
 
 // Releases a handle this seam opened (kNoHandle: nothing). Whether a file
 // may be released at all is os_file.cpp's to say (File::borrowed).

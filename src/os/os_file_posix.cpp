@@ -9,17 +9,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "base/error_numbers.h"
 #include "platform/descriptor_posix.h"
 #include "platform/errno_codes_posix.h"
 #include "platform/file_hold_linux.h"
-#include "platform/link_resolution_posix.h"
 #include "os/os_file.h"
-#include "platform/path_resolution_posix.h"
 #include "os/os_file_platform.h"
+#include "platform/path_resolution_posix.h"
+#include "platform/shared_folder_posix.h"
 
 namespace brax::os {
 namespace {
@@ -29,37 +30,47 @@ int descriptorOf(Handle handle) { return static_cast<int>(handle); }
 // Closes a descriptor this seam opened and that is not handed out.
 void discard(int descriptor) { ::close(descriptor); }
 
-// Opens `path` for writing though it is a symbolic link now: one appeared
-// there since platformName followed the links, or one the kernel alone can
-// follow (/proc). Followed only where a link may be (mayFollowLink).
-int openThroughLink(const char* path, int flags) {
-  struct stat link {};
-  if (uninterrupted([&] { return ::lstat(path, &link); }) != 0) return -1;
-  char folder[kPlatformNameCapacity];
-  const char* fileName = nullptr;
-  splitFolder(path, folder, sizeof folder, &fileName);
-  if (!S_ISLNK(link.st_mode) || !mayFollowLink(folder, link)) {
-    errno = EACCES;
-    return -1;
+int folderOf(const Place& place) { return static_cast<int>(place.folder); }
+
+// Another user's regular file or FIFO planted in a sticky world-writable
+// folder is not opened for writing (looked at before the open, so a
+// planted FIFO is not even opened, and again on the file opened).
+bool mayWriteNamed(const Place& place) {
+  struct stat named {};
+  if (uninterrupted([&] { return ::fstatat(folderOf(place), place.name, &named, AT_SYMLINK_NOFOLLOW); }) != 0)
+    return true;  // nothing there yet: the open says
+  return mayOpenForWriting(folderOf(place), named);
+}
+
+// One open of the place's name, never through a link there: one that took
+// the name since the walk is followed as the walk would have (the rule of
+// shared folders), and the file it leads to opened instead.
+int openAtPlace(Place& place, int flags, bool writing, std::uint16_t* code) {
+  *code = 0;
+  for (int tries = 0;; ++tries) {
+    if (writing && !mayWriteNamed(place)) {
+      *code = kAccessDenied;
+      return -1;
+    }
+    int descriptor = openDescriptorAt(folderOf(place), place.name, place.kernelFollows ? flags : flags | O_NOFOLLOW,
+                                      0666);
+    if (descriptor >= 0 || errno != ELOOP || place.kernelFollows || tries > 0) {
+      if (descriptor < 0) *code = codeFromErrno(errno);
+      return descriptor;
+    }
+    if ((*code = walkOnFromLink(place)) != 0) return -1;
   }
-  return openDescriptor(path, flags, 0666);
 }
 
 }  // namespace
 
-std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
-  if (std::strlen(name) >= capacity) {
-    if (capacity > 0) path[0] = '\0';
-    return kNameTooLong;
-  }
-  // A folder that could not be listed leaves the file unknown: not missing.
-  if (!resolveName(name, path, capacity)) return kDeviceFailure;
-  // The file behind its links: an output is replaced there, and a link
-  // another user planted in a shared folder is not followed.
-  return followLinks(path, capacity);
-}
+// The file behind its links, its folder held: an output is replaced there,
+// and a link another user planted in a shared folder is not followed.
+std::uint16_t platformName(const char* name, Place& place) { return walkName(name, place); }
 
-std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
+void releasePlace(Place& place) { releaseWalkedPlace(place); }
+
+std::uint16_t openOnce(Place& place, OpenMode mode, Handle* handle) {
   *handle = kNoHandle;
   // O_NONBLOCK only for the open itself: a FIFO without a partner must not
   // hang the run. It is cleared at once below.
@@ -82,27 +93,28 @@ std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
       break;
   }
   bool writing = mode != OpenMode::read;
-  int descriptor = openDescriptor(path, writing ? flags | O_NOFOLLOW : flags, 0666);
-  if (descriptor < 0 && writing && errno == ELOOP) descriptor = openThroughLink(path, flags);
-  if (descriptor < 0) return codeForName(errno, path);
+  std::uint16_t code = 0;
+  int descriptor = openAtPlace(place, flags, writing, &code);
+  if (descriptor < 0) return code;
 
   int status = uninterrupted([&] { return ::fcntl(descriptor, F_GETFL); });
   if (status != -1) uninterrupted([&] { return ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK); });
 
   struct stat info;
   if (uninterrupted([&] { return ::fstat(descriptor, &info); }) != 0) {
-    std::uint16_t code = codeFromErrno(errno);
+    code = codeFromErrno(errno);
     discard(descriptor);
     return code;
   }
-  if (S_ISDIR(info.st_mode)) {
+  // Planted between the look and the open: closed again, nothing written.
+  if (S_ISDIR(info.st_mode) || (writing && !mayOpenForWriting(folderOf(place), info))) {
     discard(descriptor);
     return kAccessDenied;
   }
   if (S_ISREG(info.st_mode)) {
     // Share mode 0 as far as it goes. Only once the file is held may a
     // "create" empty it, so a file in use is never emptied.
-    std::uint16_t code = holdExclusively(descriptor, mode != OpenMode::read);
+    code = holdExclusively(descriptor, mode != OpenMode::read);
     if (code == 0 && mode == OpenMode::createWrite) {
       if (uninterrupted([&] { return ::ftruncate(descriptor, 0); }) != 0) code = codeFromErrno(errno);
     } else if (code == 0 && mode == OpenMode::appendWrite) {
@@ -197,15 +209,21 @@ Handle standardHandle(StandardStream stream) {
 
 std::uint16_t listDirectory(const char* directory, void (*visit)(const ListedEntry& entry, void* context),
                             void* context) {
-  char path[kResolvedNameCapacity];
-  resolveName(directory, path, sizeof path);
-  DIR* listing = openListing(path);
-  if (listing == nullptr) return codeForName(errno, path);
+  // The folder is walked like any name, and listed through its handle.
+  char name[kPlatformNameCapacity];
+  int written = std::snprintf(name, sizeof name, "%s/", directory);
+  if (written < 0 || static_cast<std::size_t>(written) >= sizeof name) return kNameTooLong;
+  Place place;
+  if (std::uint16_t code = walkName(name, place); code != 0) return code;
+  DIR* listing = openListingAt(folderOf(place));
+  std::uint16_t code = listing == nullptr ? codeFromErrno(errno) : 0;
+  releaseWalkedPlace(place);
+  if (listing == nullptr) return code;
   while (const dirent* entry = nextEntry(listing)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    const char* entryName = entry->d_name;
+    if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
     int folder = ::dirfd(listing);
-    visit(ListedEntry{name, &folder}, context);
+    visit(ListedEntry{entryName, &folder}, context);
   }
   ::closedir(listing);
   return 0;

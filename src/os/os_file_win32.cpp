@@ -28,18 +28,24 @@ bool windowsName(const char* name, char* out, std::size_t capacity) {
 
 }  // namespace
 
-std::uint16_t platformName(const char* name, char* path, std::size_t capacity) {
+// Windows finds names itself, case-blind and through links: the place is
+// the full name alone.
+std::uint16_t platformName(const char* name, Place& place) {
   // Longer names than MAX_PATH would need the "\\?\" form, which takes
   // neither '/' nor relative names.
-  std::size_t limit = capacity < MAX_PATH + 1 ? capacity : MAX_PATH + 1;
-  if (!windowsName(name, path, limit)) {
-    if (capacity > 0) path[0] = '\0';
+  constexpr std::size_t kCapacity = sizeof place.name;
+  std::size_t limit = kCapacity < MAX_PATH + 1 ? kCapacity : MAX_PATH + 1;
+  if (!windowsName(name, place.name, limit)) {
+    place.name[0] = '\0';
     return codeFromError(ERROR_FILENAME_EXCED_RANGE);
   }
   return 0;
 }
 
-std::uint16_t openOnce(const char* path, OpenMode mode, Handle* handle) {
+void releasePlace(Place& /*place*/) {}
+
+std::uint16_t openOnce(Place& place, OpenMode mode, Handle* handle) {
+  const char* path = place.name;
   *handle = kNoHandle;
   DWORD access = mode == OpenMode::read ? GENERIC_READ : GENERIC_WRITE;
   DWORD disposition = mode == OpenMode::createWrite ? CREATE_ALWAYS

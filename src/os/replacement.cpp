@@ -36,8 +36,9 @@ std::uint64_t uniqueNumber(int attempt) {
 
 }  // namespace
 
-std::uint16_t createUnderNewName(const char* path, std::size_t longKept, std::size_t shortKept, bool shortForm,
-                                 char* newPath, std::size_t capacity, Handle* created, bool* refused) {
+std::uint16_t createUnderNewName(Handle folder, const char* path, std::size_t longKept, std::size_t shortKept,
+                                 bool shortForm, char* newPath, std::size_t capacity, Handle* created,
+                                 bool* refused) {
   *created = kNoHandle;
   *refused = false;
   for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
@@ -46,7 +47,7 @@ std::uint16_t createUnderNewName(const char* path, std::size_t longKept, std::si
       return 0;
     }
     std::uint16_t code = 0;
-    switch (createNewFile(newPath, created, &code)) {
+    switch (createNewFile(folder, newPath, created, &code)) {
       case NewFile::created:
         return 0;
       case NewFile::nameTaken:
@@ -68,22 +69,17 @@ std::uint16_t createUnderNewName(const char* path, std::size_t longKept, std::si
   return kAccessDenied;  // every name taken
 }
 
-std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
+std::uint16_t openReplacement(Place& place, File& file, bool* inPlace) {
   file.handle = kNoHandle;
   file.replacing = false;
   *inPlace = false;
   Replacement& state = file.replacement;
-  std::size_t length = std::strlen(path);
-  if (length >= sizeof state.path) {
-    *inPlace = true;
-    return 0;
-  }
 
   // The old list is held like any file we write: a program that holds it
   // keeps us out, and another run sees it held while we replace it.
   Handle old = kNoHandle;
   ReplaceWay way = ReplaceWay::beside;
-  std::uint16_t code = holdOldList(path, &old, &way);
+  std::uint16_t code = holdOldList(place, &old, &way);
   if (code != 0) return code;
   if (way == ReplaceWay::inPlace) {
     *inPlace = true;
@@ -92,7 +88,7 @@ std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
 
   Handle created = kNoHandle;
   bool refused = false;
-  code = createBeside(path, old, state.newPath, sizeof state.newPath, &created, &refused);
+  code = createBeside(place, old, state.newPath, sizeof state.newPath, &created, &refused);
   if (code != 0 || refused) {
     releaseHandle(old);
     *inPlace = refused;
@@ -101,11 +97,11 @@ std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
   // A new list that cannot carry the old one's owner, bits and attributes
   // would change who may read it: such a list is written in place.
   if (!takeOverLooks(old, created)) {
-    removeBeside(created, state.newPath, old);
+    removeBeside(created, state.newPath, old, place);
     *inPlace = true;
     return 0;
   }
-  std::memcpy(state.path, path, length + 1);
+  state.place = place;
   state.old = old;
   file.handle = created;
   file.replacing = true;
@@ -115,13 +111,17 @@ std::uint16_t openReplacement(const char* path, File& file, bool* inPlace) {
 std::uint16_t finishReplacement(File& file) {
   if (!file.replacing) return 0;
   file.replacing = false;
-  return putInPlace(file.handle, file.replacement.newPath, file.replacement.old, file.replacement.path);
+  std::uint16_t code =
+      putInPlace(file.handle, file.replacement.newPath, file.replacement.old, file.replacement.place);
+  releasePlace(file.replacement.place);
+  return code;
 }
 
 void dropReplacement(File& file) {
   if (!file.replacing) return;
   file.replacing = false;
-  removeBeside(file.handle, file.replacement.newPath, file.replacement.old);
+  removeBeside(file.handle, file.replacement.newPath, file.replacement.old, file.replacement.place);
+  releasePlace(file.replacement.place);
 }
 
 bool besideName(const char* path, std::size_t kept, std::uint64_t unique, char* out, std::size_t capacity) {

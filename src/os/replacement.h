@@ -16,14 +16,16 @@
 
 namespace brax::os {
 
-// Opens the replacement of the output at `path` (platform form) into
-// `file`. On success its handle is the new list and file.replacing is set;
+// Opens the replacement of the output at `place` into `file`. On success
+// its handle is the new list, file.replacing is set and the file holds the
+// place (file.replacement.place) until it is put in place or dropped;
 // *inPlace is set instead (nothing held) when the output must be written in
 // place. kSharingViolation while another program holds the old list.
-std::uint16_t openReplacement(const char* path, File& file, bool* inPlace);
+std::uint16_t openReplacement(Place& place, File& file, bool* inPlace);
 
-// Puts the file's new list in place of the old list and releases both; the
-// error of that step, if it fails (the old list then stays as it was).
+// Puts the file's new list in place of the old list and releases both and
+// the place; the error of that step, if it fails (the old list then stays
+// as it was).
 std::uint16_t finishReplacement(File& file);
 
 // Removes the file's new list and releases both: the old list stays as it

@@ -34,8 +34,8 @@ bool keepsItsEntries(int folder) {
 // would refuse it too), and given back at once. Where no lease can be had
 // (neither the file's owner nor CAP_LEASE, a file system without leases),
 // no writer is seen.
-bool writtenElsewhere(const char* path, const struct stat& named) {
-  int probe = openDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+bool writtenElsewhere(int folder, const char* name, const struct stat& named) {
+  int probe = openDescriptorAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (probe < 0) return false;
   bool written = false;
   struct stat opened {};
@@ -77,11 +77,11 @@ bool copyAttributes(int old, int created) {
 
 // Whether the file lies on another mount than its folder: a bind mount of
 // one file keeps the device number, only the mount id tells.
-bool mountedOver(const char* path, const char* folder) {
+bool mountedOver(int folder, const char* name) {
   struct statx file {};
   struct statx parent {};
-  if (uninterrupted([&] { return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file); }) != 0 ||
-      uninterrupted([&] { return ::statx(AT_FDCWD, folder, 0, STATX_MNT_ID, &parent); }) != 0) {
+  if (uninterrupted([&] { return ::statx(folder, name, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file); }) != 0 ||
+      uninterrupted([&] { return ::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &parent); }) != 0) {
     return false;
   }
   if ((file.stx_mask & STATX_MNT_ID) == 0 || (parent.stx_mask & STATX_MNT_ID) == 0) return false;

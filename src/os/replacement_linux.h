@@ -10,15 +10,16 @@ namespace brax::os {
 // new list could not be put in place of the old one.
 bool keepsItsEntries(int folder);
 
-// Whether another program has the file at `path` (`named`, as lstat found
-// it) open for writing.
-bool writtenElsewhere(const char* path, const struct stat& named);
+// Whether another program has the file `name` in the held folder `folder`
+// (`named`, as fstatat found it) open for writing.
+bool writtenElsewhere(int folder, const char* name, const struct stat& named);
 
 // Copies the old list's extended attributes to the new one; false when the
 // new list would not be what the old one was.
 bool copyAttributes(int old, int created);
 
-// Whether the file at `path` lies on another mount than `folder`.
-bool mountedOver(const char* path, const char* folder);
+// Whether the file `name` in the held folder `folder` lies on another mount
+// than the folder.
+bool mountedOver(int folder, const char* name);
 
 }  // namespace brax::os

@@ -2,7 +2,7 @@
 // the policy): holding the old list, creating the new one beside it under a
 // name nobody else can hold, giving it the old list's looks, and putting it
 // in place. replacement_posix.cpp and replacement_win32.cpp implement them.
-// Paths are in the platform's form (platformName).
+// Files are named by their place (platformName).
 #pragma once
 
 #include <cstddef>
@@ -16,16 +16,17 @@ namespace brax::os {
 // place because a new file could not be what the old one is.
 enum class ReplaceWay : std::uint8_t { beside, inPlace };
 
-// Opens and holds the old list at `path` for writing, as openOnce would
+// Opens and holds the old list at `place` for writing, as openOnce would
 // (kSharingViolation while another program holds it or, where the platform
 // can tell, has it open for writing). With no old list,
 // *old is kNoHandle. *way is inPlace (and nothing is held) when the old
 // file cannot be replaced by a new one without changing what it is: no
 // regular file, several links, a mount point, a file that is still a link
-// once the links on the way were followed.
-std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way);
+// once the links on the way were followed. Where a link took the list's
+// name since the walk, the place becomes what it reaches.
+std::uint16_t holdOldList(Place& place, Handle* old, ReplaceWay* way);
 
-// Creates the new list beside `path` (where the platform asks the held old
+// Creates the new list beside the old list's `place` (where the platform asks the held old
 // list where it lies, beside that place), exclusively, under a name that
 // did not exist before (`newPath`, within `capacity`), and holds it:
 // nothing that existed before is ever opened. Leftovers of killed runs
@@ -34,7 +35,7 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way);
 // folder takes no new file, keeps every entry it has (append-only,
 // immutable), or the old list's place cannot be had; the caller then
 // writes in place.
-std::uint16_t createBeside(const char* path, Handle old, char* newPath, std::size_t capacity, Handle* created,
+std::uint16_t createBeside(const Place& place, Handle old, char* newPath, std::size_t capacity, Handle* created,
                            bool* refused);
 
 // How one try at creating a new list under a name went.
@@ -47,23 +48,26 @@ enum class NewFile : std::uint8_t {
 };
 
 // Creates `newPath` exclusively, a file that did not exist before, and
-// opens it for writing; nothing that existed before is ever opened. The
+// opens it for writing; nothing that existed before is ever opened. Where
+// the platform holds folders (POSIX), `newPath` lies in `folder`. The
 // platform tells a folder that refuses new files from other errors.
-NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code);
+NewFile createNewFile(Handle folder, const char* newPath, Handle* created, std::uint16_t* code);
 
 // The process's number and the time, mixed: differs between runs and
 // between calls, so two runs' new lists never try the same names.
 std::uint64_t processAndTime();
 
-// (replacement.cpp) Creates the new list beside the list at `path` under a
+// (replacement.cpp) Creates the new list beside the list at `path` (in
+// `folder`, where the platform holds one) under a
 // name besideName gives, trying other numbers while the name is taken:
 // the long form keeps `longKept` bytes of `path`, the short form
 // `shortKept`; `shortForm` starts with the short one, and a name the file
 // system finds too long turns to it. 0 with *created set; *refused set
 // (and 0 returned) when the folder takes no new file or the name does not
 // fit `capacity`; kAccessDenied when every name tried is taken.
-std::uint16_t createUnderNewName(const char* path, std::size_t longKept, std::size_t shortKept, bool shortForm,
-                                 char* newPath, std::size_t capacity, Handle* created, bool* refused);
+std::uint16_t createUnderNewName(Handle folder, const char* path, std::size_t longKept, std::size_t shortKept,
+                                 bool shortForm, char* newPath, std::size_t capacity, Handle* created,
+                                 bool* refused);
 
 // Gives the new list what the old one carried: extended attributes and
 // access lists, and where the platform must wait for putInPlace to give
@@ -77,9 +81,12 @@ bool takeOverLooks(Handle old, Handle created);
 // the disk, it takes the old list's owner and bits where takeOverLooks left
 // them, it takes the final name, and the folder's entry reaches the disk. Both handles are released. On failure the new list is removed, the
 // old one stays as it was, and the error is returned.
-std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path);
+// Where the platform can tell, a name that no longer leads to the old list
+// it holds (or, with no old list, leads to a file now) is not replaced:
+// another program saved a list there meanwhile.
+std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const Place& place);
 
 // Removes the new list and releases both handles (old may be kNoHandle).
-void removeBeside(Handle created, const char* newPath, Handle old);
+void removeBeside(Handle created, const char* newPath, Handle old, const Place& place);
 
 }  // namespace brax::os

@@ -1,9 +1,12 @@
-// Replacing an output on POSIX. The new list is created with O_EXCL and
-// O_NOFOLLOW under a name with a unique suffix, so it is always a file this
-// run made: a name planted beforehand (a link to another file, a FIFO,
-// another user's file) is never opened. While the folder is locked, killed
-// runs' leftovers are removed and the new file is created and locked, so a
-// run never removes another run's new list before that run holds it.
+// Replacing an output on POSIX. Every step goes through the handle of the
+// folder the walk found the list in (openat, renameat, unlinkat, the
+// folder's fsync), so a folder swapped for a link after the walk is never
+// followed. The new list is created with O_EXCL and O_NOFOLLOW under a name
+// with a unique suffix, so it is always a file this run made: a name
+// planted beforehand (a link to another file, a FIFO, another user's file)
+// is never opened. While the folder is locked, killed runs' leftovers are
+// removed and the new file is created and locked, so a run never removes
+// another run's new list before that run holds it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +24,7 @@
 #include "platform/file_hold_linux.h"
 #include "os/os_file_platform.h"
 #include "platform/path_resolution_posix.h"
+#include "platform/shared_folder_posix.h"
 #include "os/replacement.h"
 #include "os/replacement_linux.h"
 #include "os/replacement_platform.h"
@@ -30,12 +34,10 @@ namespace {
 
 int descriptorOf(Handle handle) { return static_cast<int>(handle); }
 
+int folderOf(const Place& place) { return static_cast<int>(place.folder); }
+
 void closeDescriptor(int descriptor) {
   if (descriptor >= 0) ::close(descriptor);
-}
-
-int openFolder(const char* folder) {
-  return openDescriptor(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
 }
 
 // A folder that takes no new file: the list is then written in place.
@@ -54,26 +56,52 @@ bool lockFolder(int folder) {
   return locked;
 }
 
-// A leftover is removed only when it is surely a killed run's own: ours, a
-// regular file with one link, and held by nobody (a live run holds its new
-// list from the moment it creates it, under the folder's lock we hold).
-void removeLeftover(int folder, const char* name) {
+bool sameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `name` in `folder` is a name BRAX.CFG gives (an input, an output,
+// the log): each is walked to its place, which is then compared, so a link
+// BRAX.CFG names keeps what it leads to too.
+bool givenByConfiguration(int folder, const char* name) {
+  struct stat here {};
+  if (uninterrupted([&] { return ::fstat(folder, &here); }) != 0) return true;
+  int count = 0;
+  const char* const* names = keptNames(&count);
+  for (int i = 0; i < count; ++i) {
+    Place place;
+    if (walkName(names[i], place) != 0) continue;
+    struct stat there {};
+    bool same = std::strcmp(place.name, name) == 0 &&
+                uninterrupted([&] { return ::fstat(folderOf(place), &there); }) == 0 && sameFile(here, there);
+    releaseWalkedPlace(place);
+    if (same) return true;
+  }
+  return false;
+}
+
+// A leftover is removed only when it is surely a killed run's own: ours (or,
+// for a root run, the list owner's, given just before the rename), a
+// regular file with one link, held by nobody (a live run holds its new list
+// from the moment it creates it, under the folder's lock we hold), and no
+// name BRAX.CFG gives.
+void removeLeftover(int folder, const char* name, uid_t listOwner) {
   struct stat named {};
   if (uninterrupted([&] { return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW); }) != 0) return;
-  if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || named.st_uid != ::geteuid()) return;
-  int leftover = uninterrupted(
-      [&] { return ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+  bool ours = named.st_uid == ::geteuid() || (::geteuid() == 0 && named.st_uid == listOwner);
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || !ours) return;
+  if (givenByConfiguration(folder, name)) return;
+  int leftover = openDescriptorAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (leftover < 0) return;
   struct stat opened {};
-  if (uninterrupted([&] { return ::fstat(leftover, &opened); }) == 0 && opened.st_dev == named.st_dev &&
-      opened.st_ino == named.st_ino && opened.st_nlink == 1 &&
-      uninterrupted([&] { return ::flock(leftover, LOCK_EX | LOCK_NB); }) == 0) {
+  if (uninterrupted([&] { return ::fstat(leftover, &opened); }) == 0 && sameFile(opened, named) &&
+      opened.st_nlink == 1 && uninterrupted([&] { return ::flock(leftover, LOCK_EX | LOCK_NB); }) == 0) {
     uninterrupted([&] { return ::unlinkat(folder, name, 0); });
   }
   ::close(leftover);
 }
 
-void removeLeftovers(int folder, const char* fileName) {
+void removeLeftovers(int folder, const char* fileName, uid_t listOwner) {
   int listingDescriptor = uninterrupted([&] { return ::dup(folder); });
   if (listingDescriptor < 0) return;
   DIR* listing = ::fdopendir(listingDescriptor);
@@ -82,7 +110,7 @@ void removeLeftovers(int folder, const char* fileName) {
     return;
   }
   while (const dirent* entry = nextEntry(listing)) {
-    if (isBesideNameOf(entry->d_name, fileName)) removeLeftover(folder, entry->d_name);
+    if (isBesideNameOf(entry->d_name, fileName)) removeLeftover(folder, entry->d_name, listOwner);
   }
   ::closedir(listing);
 }
@@ -113,38 +141,56 @@ std::uint16_t giveOwner(int created, int old) {
   return 0;
 }
 
+// Whether the list's name still leads to the old list held (or, with none,
+// to nothing): a list another program saved there by rename while we
+// converted is not replaced. What is left is the moment between this look
+// and the rename: Linux has no rename that compares first.
+bool stillLeadsToHeld(const Place& place, Handle old) {
+  struct stat named {};
+  bool there = uninterrupted([&] { return ::fstatat(folderOf(place), place.name, &named, AT_SYMLINK_NOFOLLOW); }) == 0;
+  if (!there) return errno == ENOENT && old == kNoHandle;
+  struct stat held {};
+  return old != kNoHandle && uninterrupted([&] { return ::fstat(descriptorOf(old), &held); }) == 0 &&
+         sameFile(named, held);
+}
+
 }  // namespace
 
-std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
+std::uint16_t holdOldList(Place& place, Handle* old, ReplaceWay* way) {
   *old = kNoHandle;
   *way = ReplaceWay::beside;
   struct stat named {};
-  if (uninterrupted([&] { return ::lstat(path, &named); }) != 0) {
-    return errno == ENOENT ? 0 : codeForName(errno, path);  // ENOENT: no old list
+  for (int tries = 0;; ++tries) {
+    if (uninterrupted([&] { return ::fstatat(folderOf(place), place.name, &named, AT_SYMLINK_NOFOLLOW); }) != 0)
+      return errno == ENOENT ? 0 : codeFromErrno(errno);  // ENOENT: no old list
+    // A link that took the name since the walk is followed as the walk
+    // would have.
+    if (!S_ISLNK(named.st_mode) || place.kernelFollows || tries > 0) break;
+    if (std::uint16_t code = walkOnFromLink(place); code != 0) return code;
   }
-  if (!S_ISREG(named.st_mode) || named.st_nlink != 1) {
+  // Another user's file planted in a shared folder is not written.
+  if (!mayOpenForWriting(folderOf(place), named)) return kAccessDenied;
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || place.kernelFollows) {
     *way = ReplaceWay::inPlace;
     return 0;
   }
   // A list mounted over (a bind mount) cannot be renamed over.
-  char folder[kPlatformNameCapacity];
-  const char* fileName = nullptr;
-  splitFolder(path, folder, sizeof folder, &fileName);
   struct stat folderInfo {};
-  if (uninterrupted([&] { return ::stat(folder, &folderInfo); }) != 0) return codeForName(errno, path);
-  if (folderInfo.st_dev != named.st_dev || mountedOver(path, folder)) {
+  if (uninterrupted([&] { return ::fstat(folderOf(place), &folderInfo); }) != 0) return codeFromErrno(errno);
+  if (folderInfo.st_dev != named.st_dev || mountedOver(folderOf(place), place.name)) {
     *way = ReplaceWay::inPlace;
     return 0;
   }
 
-  if (writtenElsewhere(path, named)) return kSharingViolation;
-  int held = openDescriptor(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (held < 0) return codeForName(errno, path);
+  if (writtenElsewhere(folderOf(place), place.name, named)) return kSharingViolation;
+  int held =
+      openDescriptorAt(folderOf(place), place.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (held < 0) return codeFromErrno(errno);
   struct stat opened {};
   std::uint16_t code = 0;
   if (uninterrupted([&] { return ::fstat(held, &opened); }) != 0) {
     code = codeFromErrno(errno);
-  } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+  } else if (!sameFile(opened, named)) {
     code = kSharingViolation;  // swapped under us: look again
   } else {
     code = holdExclusively(held, true);
@@ -157,34 +203,35 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   return 0;
 }
 
-// The old list lies at `path`: brax followed every link on the way itself.
-std::uint16_t createBeside(const char* path, Handle /*old*/, char* newPath, std::size_t capacity,
-                           Handle* created, bool* refused) {
+// The old list lies at `place`: brax followed every link on the way itself.
+std::uint16_t createBeside(const Place& place, Handle old, char* newPath, std::size_t capacity, Handle* created,
+                           bool* refused) {
   *created = kNoHandle;
   *refused = false;
-  char folderPath[kPlatformNameCapacity];
-  const char* fileName = nullptr;
-  splitFolder(path, folderPath, sizeof folderPath, &fileName);
-  int folder = openFolder(folderPath);
+  int folder = readableFolder(folderOf(place));
   if (folder >= 0 && keepsItsEntries(folder)) {
     ::close(folder);
     *refused = true;
     return 0;
   }
-  if (folder >= 0 && lockFolder(folder)) removeLeftovers(folder, fileName);
+  struct stat oldInfo {};
+  uid_t listOwner = old != kNoHandle && uninterrupted([&] { return ::fstat(descriptorOf(old), &oldInfo); }) == 0
+                        ? oldInfo.st_uid
+                        : ::geteuid();
+  if (folder >= 0 && lockFolder(folder)) removeLeftovers(folder, place.name, listOwner);
 
   // Until the old list's looks are taken over, only we may open it. The
   // long form of the name beside keeps the list's name; one the folder's
   // file system would find too long takes the short form.
-  bool shortForm = std::strlen(fileName) + kBesideSuffixLength > longestFileName(folder);
+  bool shortForm = std::strlen(place.name) + kBesideSuffixLength > longestFileName(folderOf(place));
   Handle made = kNoHandle;
-  std::uint16_t code = createUnderNewName(path, std::strlen(path), static_cast<std::size_t>(fileName - path),
-                                          shortForm, newPath, capacity, &made, refused);
+  std::uint16_t code = createUnderNewName(place.folder, place.name, std::strlen(place.name), 0, shortForm, newPath,
+                                          capacity, &made, refused);
   int descriptor = made == kNoHandle ? -1 : descriptorOf(made);
   if (descriptor >= 0) {
     code = holdExclusively(descriptor, true);
     if (code != 0) {
-      uninterrupted([&] { return ::unlink(newPath); });
+      uninterrupted([&] { return ::unlinkat(folderOf(place), newPath, 0); });
       ::close(descriptor);
       descriptor = -1;
       if (code == kSharingViolation) code = kAccessDenied;  // nobody else can hold a file just made
@@ -195,10 +242,10 @@ std::uint16_t createBeside(const char* path, Handle /*old*/, char* newPath, std:
   return code;
 }
 
-NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code) {
+NewFile createNewFile(Handle folder, const char* newPath, Handle* created, std::uint16_t* code) {
   *created = kNoHandle;
-  int descriptor =
-      openDescriptor(newPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  int descriptor = openDescriptorAt(static_cast<int>(folder), newPath,
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (descriptor >= 0) {
     *created = descriptor;
     return NewFile::created;
@@ -206,7 +253,7 @@ NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code)
   if (errno == EEXIST) return NewFile::nameTaken;
   if (errno == ENAMETOOLONG) return NewFile::nameTooLong;
   if (folderRefusesNewFile(errno)) return NewFile::refused;
-  *code = codeForName(errno, newPath);
+  *code = codeFromErrno(errno);
   return NewFile::failed;
 }
 
@@ -235,23 +282,23 @@ bool takeOverLooks(Handle old, Handle created) {
   return uninterrupted([&] { return ::fchown(target, static_cast<uid_t>(-1), info.st_gid); }) == 0;
 }
 
-std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
+std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const Place& place) {
   int descriptor = descriptorOf(created);
+  int within = folderOf(place);
   // On disk before it is named: after a crash the name holds the old list
   // or the new one, whole.
   std::uint16_t code = 0;
   if (uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL) code = codeFromErrno(errno);
   if (code == 0 && old != kNoHandle) code = giveOwner(descriptor, descriptorOf(old));
-  if (code == 0 && uninterrupted([&] { return ::rename(newPath, path); }) != 0) code = codeForName(errno, path);
+  if (code == 0 && !stillLeadsToHeld(place, old)) code = kAccessDenied;
+  if (code == 0 && uninterrupted([&] { return ::renameat(within, newPath, within, place.name); }) != 0)
+    code = codeFromErrno(errno);
   if (code != 0) {
-    uninterrupted([&] { return ::unlink(newPath); });
+    uninterrupted([&] { return ::unlinkat(within, newPath, 0); });
   } else {
     // The new name on disk too, so a logged conversion survives a power
     // loss.
-    char folderPath[kPlatformNameCapacity];
-    const char* fileName = nullptr;
-    splitFolder(path, folderPath, sizeof folderPath, &fileName);
-    int folder = openFolder(folderPath);
+    int folder = readableFolder(within);
     if (folder >= 0) {
       uninterrupted([&] { return ::fsync(folder); });
       ::close(folder);
@@ -262,8 +309,8 @@ std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const 
   return code;
 }
 
-void removeBeside(Handle created, const char* newPath, Handle old) {
-  uninterrupted([&] { return ::unlink(newPath); });
+void removeBeside(Handle created, const char* newPath, Handle old, const Place& place) {
+  uninterrupted([&] { return ::unlinkat(folderOf(place), newPath, 0); });
   ::close(descriptorOf(created));
   releaseHandle(old);
 }

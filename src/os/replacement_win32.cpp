@@ -226,7 +226,8 @@ DWORD moveOver(const char* from, const wchar_t* target) {
 
 }  // namespace
 
-std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
+std::uint16_t holdOldList(Place& oldPlace, Handle* old, ReplaceWay* way) {
+  const char* path = oldPlace.name;
   *old = kNoHandle;
   *way = ReplaceWay::beside;
   SECURITY_ATTRIBUTES security{};
@@ -264,8 +265,9 @@ std::uint16_t holdOldList(const char* path, Handle* old, ReplaceWay* way) {
   return 0;
 }
 
-std::uint16_t createBeside(const char* path, Handle old, char* newPath, std::size_t capacity, Handle* created,
-                           bool* refused) {
+std::uint16_t createBeside(const Place& oldPlace, Handle old, char* newPath, std::size_t capacity,
+                           Handle* created, bool* refused) {
+  const char* path = oldPlace.name;
   *created = kNoHandle;
   *refused = false;
   // Beside the old list where it really is (one whose place the platform
@@ -293,11 +295,11 @@ std::uint16_t createBeside(const char* path, Handle old, char* newPath, std::siz
   std::size_t folder = static_cast<std::size_t>(std::strrchr(placeText, '\\') + 1 - placeText);
   std::size_t length = std::strlen(placeText);
   bool shortForm = length - folder + kBesideSuffixLength > kLongestFileName;
-  return createUnderNewName(placeText, length, folder, shortForm, newPath, capacity, created, refused);
+  return createUnderNewName(kNoHandle, placeText, length, folder, shortForm, newPath, capacity, created, refused);
 }
 
 // A name that does not fit a wide name is one the folder cannot take.
-NewFile createNewFile(const char* newPath, Handle* created, std::uint16_t* code) {
+NewFile createNewFile(Handle /*folder*/, const char* newPath, Handle* created, std::uint16_t* code) {
   *created = kNoHandle;
   wchar_t wideNew[kWidePathCapacity];
   if (!wideFromUtf8(newPath, wideNew, kWidePathCapacity)) return NewFile::refused;
@@ -334,7 +336,8 @@ bool takeOverLooks(Handle old, Handle created) {
          takeOverSecurity(windowsHandle(old), windowsHandle(created));
 }
 
-std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const char* path) {
+std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const Place& oldPlace) {
+  const char* path = oldPlace.name;
   HANDLE file = windowsHandle(created);
   // On disk before it is named: after a crash the name holds the old list
   // or the new one, whole. Its time is already set: the handle's last act.
@@ -372,7 +375,7 @@ std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const 
   return error == 0 ? 0 : codeFromError(error);
 }
 
-void removeBeside(Handle created, const char* /*newPath*/, Handle old) {
+void removeBeside(Handle created, const char* /*newPath*/, Handle old, const Place& /*oldPlace*/) {
   removeOnClose(windowsHandle(created));
   CloseHandle(windowsHandle(created));
   releaseHandle(old);

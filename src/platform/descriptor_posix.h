@@ -34,18 +34,19 @@ inline const dirent* nextEntry(DIR* listing) {
   }
 }
 
-// opendir(3), retried on EINTR.
-inline DIR* openListing(const char* path) {
-  for (;;) {
-    DIR* listing = ::opendir(path);
-    if (listing != nullptr || errno != EINTR || stopRequested()) return listing;
-  }
-}
-
-// open(2), retried on EINTR. A process started with a standard stream
+// openat(2) of `name` in the held folder `folder` (AT_FDCWD: the working
+// folder), retried on EINTR. A process started with a standard stream
 // closed gets that number back; since the standard descriptors are never
 // released, a file (and its locks) would stay held for good there, so the
 // descriptor moves above them. -1 with errno set on failure.
-int openDescriptor(const char* path, int flags, mode_t mode);
+int openDescriptorAt(int folder, const char* name, int flags, mode_t mode);
+
+// The held folder `folder` (an O_PATH handle will do) opened for reading:
+// for listing, locking and syncing it. Its own entry ".", so no name is
+// looked up. -1 with errno set on failure.
+int readableFolder(int folder);
+
+// A listing of the held folder `folder`; null with errno set on failure.
+DIR* openListingAt(int folder);
 
 }  // namespace brax::os

@@ -7,7 +7,7 @@
 namespace brax::os {
 
 // Asks nothing of the file system: a missing name is kFileNotFound here;
-// codeForName (path_resolution_posix.h) tells a missing folder apart.
+// the walk (path_resolution_posix.h) tells a missing folder apart.
 std::uint16_t codeFromErrno(int error);
 
 }  // namespace brax::os

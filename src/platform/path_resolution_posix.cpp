@@ -1,45 +1,49 @@
 #include "platform/path_resolution_posix.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "base/ascii.h"
 #include "base/error_numbers.h"
-#include "platform/errno_codes_posix.h"
 #include "platform/descriptor_posix.h"
+#include "platform/errno_codes_posix.h"
+#include "platform/proc_files_linux.h"
+#include "platform/shared_folder_posix.h"
 
 namespace brax::os {
-
 namespace {
 
-// An lstat that fails for another reason than the name's (an I/O error)
-// tells nothing about whether the name is there.
-bool tellsNothing(int error) {
-  return error != ENOENT && error != ENOTDIR && error != EACCES && error != ELOOP && error != ENAMETOOLONG;
-}
+constexpr std::size_t kWalkCapacity = 4096;  // PATH_MAX: what the kernel walks
+constexpr std::size_t kLongestComponent = 255;
+constexpr int kStepFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
-enum class Presence : std::uint8_t { present, absent, unknown };
+// What a walk holds on its way: the folder reached, and what is still to
+// walk from it.
+struct Walk {
+  int folder = -1;
+  char rest[kWalkCapacity];
+  int linksLeft = kMostLinksFollowed;
+};
 
-Presence presence(const char* path) {
-  struct stat status;
-  if (uninterrupted([&] { return ::lstat(path, &status); }) == 0) return Presence::present;
-  return tellsNothing(errno) ? Presence::unknown : Presence::absent;
+bool isDotName(const char* component, std::size_t length) {
+  return (length == 1 && component[0] == '.') || (length == 2 && component[0] == '.' && component[1] == '.');
 }
 
 enum class Lookup : std::uint8_t { found, none, unreadable };
 
-// Looks for `component` (length bytes) in `directory` case-blind. The exact
-// spelling wins; otherwise the match that sorts first byte by byte. The
-// match, which has the same length, goes to `match`. A listing that breaks
-// off (an I/O error) is unreadable: what it did not show may be there. A
-// folder that is missing, or that may be passed but not listed, has no match.
-Lookup findCaseBlind(const char* directory, const char* component, std::size_t length, char* match) {
-  DIR* listing = openListing(directory);
+// Looks for `component` (length bytes) in the held folder case-blind. The
+// exact spelling wins; otherwise the match that sorts first byte by byte.
+// The match, which has the same length, goes to `match`. A listing that
+// breaks off (an I/O error) is unreadable: what it did not show may be
+// there. A folder that may be passed but not listed has no match.
+Lookup findCaseBlind(int folder, const char* component, std::size_t length, char* match) {
+  if (length > kLongestComponent) return Lookup::none;
+  DIR* listing = openListingAt(folder);
   if (listing == nullptr)
     return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? Lookup::none : Lookup::unreadable;
   bool found = false;
@@ -60,89 +64,149 @@ Lookup findCaseBlind(const char* directory, const char* component, std::size_t l
   return found ? Lookup::found : Lookup::none;
 }
 
-bool parentDirectoryExists(const char* path) {
-  char parent[kResolvedNameCapacity];
-  const char* fileName = nullptr;
-  splitFolder(path, parent, sizeof parent, &fileName);
-  struct stat status;
-  return uninterrupted([&] { return ::stat(parent, &status); }) == 0 && S_ISDIR(status.st_mode);
+// Opens the component (NUL-ended, `length` bytes) in `folder` without
+// following it: the exact spelling, else its case-blind match, which then
+// takes its place in the text. -1 with errno set (ENOENT: no such name);
+// *unreadable when a listing broke off.
+int openComponent(int folder, char* component, std::size_t length, bool* unreadable) {
+  *unreadable = false;
+  int opened = openDescriptorAt(folder, component, kStepFlags, 0);
+  if (opened >= 0 || errno != ENOENT || isDotName(component, length)) return opened;
+  char match[kLongestComponent + 1];
+  Lookup lookup = findCaseBlind(folder, component, length, match);
+  if (lookup != Lookup::found) {
+    *unreadable = lookup == Lookup::unreadable;
+    errno = ENOENT;
+    return -1;
+  }
+  std::memcpy(component, match, length);
+  return openDescriptorAt(folder, component, kStepFlags, 0);
+}
+
+std::uint16_t setPlace(Place& place, Walk& walk, const char* name) {
+  if (std::strlen(name) >= sizeof place.name) return kNameTooLong;
+  std::strcpy(place.name, name);
+  place.folder = walk.folder;
+  walk.folder = -1;
+  return 0;
+}
+
+// The link `link` (its handle, `info`) lies in the walk's folder, and
+// `after` is what comes after it: what it names takes its place, and the
+// walk goes on from its folder, or from the root for an absolute link.
+std::uint16_t followLink(Walk& walk, int link, const struct stat& info, const char* after) {
+  if (--walk.linksLeft < 0) return codeFromErrno(ELOOP);
+  if (!mayFollowLink(walk.folder, info)) return kAccessDenied;
+  char named[kWalkCapacity];
+  ssize_t got = uninterrupted([&] { return ::readlinkat(link, "", named, sizeof named); });
+  if (got < 0) return codeFromErrno(errno);
+  if (got == 0) return codeFromErrno(ENOENT);
+  if (static_cast<std::size_t>(got) + std::strlen(after) >= sizeof named) return kNameTooLong;
+  named[got] = '\0';
+  std::strcat(named, after);
+  if (named[0] == '/') {
+    int root = openDescriptorAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (root < 0) return codeFromErrno(errno);
+    ::close(walk.folder);
+    walk.folder = root;
+  }
+  std::strcpy(walk.rest, named);
+  return 0;
+}
+
+// One component after the other, from the walk's folder.
+std::uint16_t walkOn(Walk& walk, Place& place) {
+  std::size_t at = 0;
+  for (;;) {
+    char* rest = walk.rest;
+    while (rest[at] == '/') ++at;
+    // Nothing left: the name ended in '/' (or named a folder alone).
+    if (rest[at] == '\0') return setPlace(place, walk, ".");
+    std::size_t end = at;
+    while (rest[end] != '\0' && rest[end] != '/') ++end;
+    bool last = rest[end] == '\0';
+    char separator = rest[end];
+    rest[end] = '\0';
+    char* component = rest + at;
+    bool unreadable = false;
+    int opened = openComponent(walk.folder, component, end - at, &unreadable);
+    if (opened < 0) {
+      if (unreadable) return kDeviceFailure;
+      if (errno != ENOENT) return codeFromErrno(errno);
+      if (!last) return kPathNotFound;
+      return setPlace(place, walk, component);
+    }
+    struct stat info {};
+    if (uninterrupted([&] { return ::fstat(opened, &info); }) != 0) {
+      std::uint16_t code = codeFromErrno(errno);
+      ::close(opened);
+      return code;
+    }
+    rest[end] = separator;
+    if (S_ISLNK(info.st_mode)) {
+      if (inProcFiles(walk.folder)) {
+        ::close(opened);
+        place.kernelFollows = true;
+        return setPlace(place, walk, component);
+      }
+      std::uint16_t code = followLink(walk, opened, info, rest + end);
+      ::close(opened);
+      if (code != 0) return code;
+      at = 0;
+      continue;
+    }
+    if (last) {
+      ::close(opened);
+      rest[end] = '\0';
+      return setPlace(place, walk, component);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      ::close(opened);
+      return codeFromErrno(ENOTDIR);
+    }
+    ::close(walk.folder);
+    walk.folder = opened;
+    at = end;
+  }
+}
+
+std::uint16_t walkFrom(Walk& walk, Place& place) {
+  place.kernelFollows = false;
+  std::uint16_t code = walkOn(walk, place);
+  if (walk.folder >= 0) ::close(walk.folder);
+  return code;
 }
 
 }  // namespace
 
-void splitFolder(const char* path, char* folder, std::size_t capacity, const char** fileName) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::memcpy(folder, ".", 2);
-    *fileName = path;
-    return;
-  }
-  std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-  if (length >= capacity) length = capacity - 1;
-  std::memcpy(folder, path, length);
-  folder[length] = '\0';
-  *fileName = slash + 1;
+std::uint16_t walkName(const char* name, Place& place) {
+  place.folder = -1;
+  place.name[0] = '\0';
+  Walk walk;
+  std::size_t length = std::strlen(name);
+  if (length >= sizeof walk.rest) return kNameTooLong;
+  for (std::size_t i = 0; i < length; ++i) walk.rest[i] = name[i] == '\\' ? '/' : name[i];
+  walk.rest[length] = '\0';
+  if (length == 3 && equalCaseBlind(walk.rest, "nul", 3)) std::strcpy(walk.rest, "/dev/null");
+  walk.linksLeft = kMostLinksFollowed;
+  walk.folder = openDescriptorAt(AT_FDCWD, walk.rest[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (walk.folder < 0) return codeFromErrno(errno);
+  return walkFrom(walk, place);
 }
 
-std::uint16_t codeForName(int error, const char* path) {
-  if (error == ENOENT && !parentDirectoryExists(path)) return kPathNotFound;
-  return codeFromErrno(error);
+std::uint16_t walkOnFromLink(Place& place) {
+  Walk walk;
+  walk.folder = static_cast<int>(place.folder);
+  place.folder = -1;
+  std::strcpy(walk.rest, place.name);
+  walk.linksLeft = kMostLinksFollowed;
+  return walkFrom(walk, place);
 }
 
-bool resolveName(const char* name, char* resolved, std::size_t capacity) {
-  std::string_view given(name);
-  std::size_t length = given.size();
-  if (length >= capacity) length = capacity - 1;
-  for (std::size_t i = 0; i < length; ++i) resolved[i] = given[i] == '\\' ? '/' : given[i];
-  resolved[length] = '\0';
-
-  if (length == 3 && equalCaseBlind(resolved, "nul", 3)) {
-    std::strncpy(resolved, "/dev/null", capacity - 1);
-    resolved[capacity - 1] = '\0';
-    return true;
-  }
-
-  // The common case costs one lstat: the name exists as written, or fails
-  // for a reason of its own (a folder denied, a loop); an I/O error leaves
-  // the name unknown.
-  struct stat status;
-  if (uninterrupted([&] { return ::lstat(resolved, &status); }) == 0) return true;
-  if (errno != ENOENT) return !tellsNothing(errno);
-
-  // Components are replaced in place: a case-blind match has the same length.
-  char directory[kResolvedNameCapacity];
-  char match[kResolvedNameCapacity];
-  std::size_t start = 0;
-  while (start < length) {
-    std::size_t stop = start;
-    while (stop < length && resolved[stop] != '/') ++stop;
-    std::size_t componentLength = stop - start;
-    char* component = resolved + start;
-    bool dotName = (componentLength == 1 && component[0] == '.') ||
-                   (componentLength == 2 && component[0] == '.' && component[1] == '.');
-    if (componentLength != 0 && !dotName) {
-      char saved = resolved[stop];
-      resolved[stop] = '\0';
-      Presence exact = presence(resolved);
-      resolved[stop] = saved;
-      if (exact == Presence::unknown) return false;
-      if (exact == Presence::absent) {
-        if (start >= sizeof directory) return true;
-        if (start == 0) {
-          std::strcpy(directory, ".");
-        } else {
-          std::memcpy(directory, resolved, start);  // keeps the separator: "/" stays the root
-          directory[start] = '\0';
-        }
-        Lookup lookup = findCaseBlind(directory, component, componentLength, match);
-        if (lookup == Lookup::unreadable) return false;
-        if (lookup == Lookup::none) return true;  // the rest as written
-        std::memcpy(component, match, componentLength);
-      }
-    }
-    start = stop + 1;
-  }
-  return true;
+void releaseWalkedPlace(Place& place) {
+  if (place.folder >= 0) ::close(static_cast<int>(place.folder));
+  place.folder = -1;
+  place.kernelFollows = false;
 }
 
 }  // namespace brax::os

@@ -1,35 +1,43 @@
-// Turns the program's file names (written for a case-blind file system with
-// '\' as separator) into names that POSIX finds.
+// One walk of the program's file names (written for a case-blind file
+// system with '\' as separator) to the place of their file, component by
+// component, with handles: each folder on the way is opened from the one
+// before it (O_PATH, O_NOFOLLOW), each symbolic link is read through its
+// own handle and followed by brax itself, and the walk ends holding the
+// folder the file lies in. Nothing after it looks the name up again: a
+// folder swapped for a link behind the walk's back is never followed.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+
+#include "platform/place.h"
 
 namespace brax::os {
 
-// Room for a resolved name: a case-blind match has the length of what it
-// replaces, so a resolved name is never longer than the name given.
-constexpr std::size_t kResolvedNameCapacity = 512;
+// At most this many links on the way to one file, as the kernel allows.
+constexpr int kMostLinksFollowed = 40;
 
-// Writes the name to open into `resolved`. '\' becomes '/', and "NUL" in
-// any letter case becomes /dev/null. A name that exists as written is kept.
-// Otherwise each component is matched case-blind (ASCII) against its
-// directory: an exact match wins, else the first match in byte order.
-// Resolution stops at the first component that matches nothing and keeps the
-// rest as written: creating a file then makes the last component as written
-// (an existing file matching it case-blind is the one created anew), and an
-// open of a missing name fails with the right error (file or directory).
-// False when a folder's listing broke off: whether the file exists is not
-// known, so it must be neither taken as missing nor created.
-bool resolveName(const char* name, char* resolved, std::size_t capacity);
+// Walks `name` to `place`. '\' becomes '/', and "NUL" in any letter case is
+// /dev/null. Each component is taken in the exact spelling where it exists,
+// else matched case-blind (ASCII) in its folder, the first match in byte
+// order. A link, in a folder or at the end, is followed where the link rule
+// of shared folders allows it (mayFollowLink), a relative one from its own
+// folder, up to kMostLinksFollowed; a dangling link leads to its target's
+// place. Links in /proc name open files: the rest is left to the kernel
+// (place.kernelFollows). The file's own name that matches nothing is kept
+// as written: creating makes it. A name that ends in '/' names a folder:
+// its place is that folder's ".", so a file there is ENOTDIR's 3.
+// 0, or kPathNotFound for a folder on the way that is missing or no
+// folder, kAccessDenied at a link not followed, kDeviceFailure where a
+// folder's listing broke off (whether the file exists is not known), or
+// the error the kernel gave. On success place.folder is held.
+std::uint16_t walkName(const char* name, Place& place);
 
-// The folder part of a resolved `path` ("." for a bare name) into `folder`,
-// and where the file's own name starts.
-void splitFolder(const char* path, char* folder, std::size_t capacity, const char** fileName);
+// The place's name is a symbolic link now (one took the name after the
+// walk): walks on from it as walkName would have, the place becoming what
+// it reaches. On failure the place is given back (empty).
+std::uint16_t walkOnFromLink(Place& place);
 
-// The error number of a call on `path` that failed with `error`: as
-// codeFromErrno, but a missing name whose folder is missing too is
-// kPathNotFound.
-std::uint16_t codeForName(int error, const char* path);
+// Closes the place's folder; the place is empty then.
+void releaseWalkedPlace(Place& place);
 
 }  // namespace brax::os

@@ -1,4 +1,4 @@
-// What only Linux can tell about a folder; link_resolution_posix.cpp asks.
+// What only Linux can tell about a folder; the walk (path_resolution_posix.cpp) asks.
 #include "platform/proc_files_linux.h"
 
 #include <linux/magic.h>
@@ -10,9 +10,9 @@ namespace brax::os {
 
 // A link in /proc names an open file or a process, not a path: only the
 // kernel can follow it.
-bool inProcFiles(const char* folder) {
+bool inProcFiles(int folder) {
   struct statfs info {};
-  return uninterrupted([&] { return ::statfs(folder, &info); }) == 0 &&
+  return uninterrupted([&] { return ::fstatfs(folder, &info); }) == 0 &&
          info.f_type == static_cast<decltype(info.f_type)>(PROC_SUPER_MAGIC);
 }
 

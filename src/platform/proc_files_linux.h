@@ -4,7 +4,8 @@
 
 namespace brax::os {
 
-// Whether `folder` lies in /proc (or another mount of that file system).
-bool inProcFiles(const char* folder);
+// Whether the held folder `folder` lies in /proc (or another mount of that
+// file system).
+bool inProcFiles(int folder);
 
 }  // namespace brax::os

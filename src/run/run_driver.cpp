@@ -1,5 +1,7 @@
 #include "run/run_driver.h"
 
+#include <cstring>
+
 #include "base/checks.h"
 #include "base/error_numbers.h"
 #include "config/settings.h"
@@ -7,6 +9,7 @@
 #include "run/messages.h"
 #include "clock/file_time.h"
 #include "files/text_file.h"
+#include "os/os_file.h"
 #include "platform/stop_request.h"
 
 namespace brax {
@@ -172,12 +175,31 @@ void handleSlot(RunState& run, int number) {
   if (finishFirst) os::holdStops(false);
 }
 
+// Every name BRAX.CFG gives is the sysop's file, whatever it looks like: no
+// sweep of a killed run's leftovers removes it.
+void keepGivenNames(const RunSettings& settings) {
+  static_assert(2 * kSlotCount + 1 <= os::kMostKeptNames);
+  auto keep = [](const BoundedText& name) {
+    if (name.empty()) return;
+    char text[BoundedText::kCapacity + 1];
+    std::memcpy(text, name.data(), static_cast<std::size_t>(name.length()));
+    text[name.length()] = '\0';
+    os::keepFromSweeps(text);
+  };
+  for (const ListSlot& slot : settings.slots) {
+    keep(slot.input.opened);
+    keep(slot.output.opened);
+  }
+  keep(settings.log.opened);
+}
+
 }  // namespace
 
 void runConversion() {
   static RunState run;
   writeBanner();
   loadSettings(run.settings, kSettingsProgress);
+  keepGivenNames(run.settings);
   openLog(run.log, run.settings.log);
   reportEvent(run.log, RunEvent::start, 0, BoundedText());
   for (int number = 1; number <= kSlotCount; ++number) {

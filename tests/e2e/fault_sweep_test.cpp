@@ -36,7 +36,8 @@ using testsupport::writeWholeFile;
 
 const char* const kKinds[] = {"open",   "read",     "write",  "lseek",  "fstat",  "flock", "fcntl-lock",
                               "ftruncate", "futimens", "rename", "close", "fsync", "readdir", "unlink",
-                              "openat", "unlinkat", "stat",   "fchown", "fchmod", "xattr", "dup", "lease"};
+                              "openat", "unlinkat", "stat",   "fchown", "fchmod", "xattr", "dup", "lease",
+                              "readlink"};
 const char* const kErrors[] = {"EIO", "ENOSPC", "EACCES", "EINTR", "EAGAIN"};
 
 using namespace testsupport::sweeprun;
@@ -104,7 +105,7 @@ TEST(FaultSweep, EveryFailedCallKeepsThePromises) {
   ASSERT_TRUE(clean.out1Dated && clean.out2Dated);
   // A day file that fails to open counts as absent: the older day is taken.
   const std::string olderDayConverted = runWith(folder, "", "", false).out1;
-  for (const char* kind : {"open", "read", "write", "fstat", "flock", "fcntl-lock", "rename", "readdir", "stat",
+  for (const char* kind : {"openat", "read", "write", "fstat", "flock", "fcntl-lock", "rename", "readdir", "stat",
                            "fchown", "fchmod", "xattr", "dup"}) {
     ASSERT_GT(counts[kind], 0) << kind << ": the clean run was not counted";
   }

@@ -171,23 +171,39 @@ TEST_F(Replacement, TheNewListCarriesWhatTheOldOneCarried) {
 }
 
 // Another user's list in a shared folder with the sticky bit (where only a
-// file's owner may rename over it): brax, running as a third user, cannot
-// give a new list that owner, so it writes the list in place; it keeps its
-// owner and bits, and the run goes on.
-TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlace) {
+// file's owner may rename over it), brax running as a third user. Where
+// the list's owner owns the folder too, the list is at home there: brax
+// cannot give a new list that owner, so it writes the list in place,
+// keeping its owner and bits. Where the folder is root's, the list is one
+// another user planted there: never opened for writing, the slot's event,
+// the list as it was. The run goes on either way.
+TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlaceOnlyWhereItIsAtHome) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to lay out three users' files";
   const std::string out = folder / "OUT.LST";
-  ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
-  chmod(out.c_str(), 0666);
-  chmod(folder.path().c_str(), 01777);
-  chmod((folder / "in.lst").c_str(), 0644);
-  writeWholeFile(folder / "BRAX.LOG", "");
-  chmod((folder / "BRAX.LOG").c_str(), 0666);
-  ProcessResult run = runWith("setpriv --reuid=daemon --regid=daemon --clear-groups");
-  expectConverted(run);
-  EXPECT_EQ(statOf(out).st_uid, kOtherUser);
-  EXPECT_EQ(statOf(out).st_mode & 07777, 0666u);
-  EXPECT_EQ(besideNames(folder.path()), "");
+  for (bool listOwnerHasTheFolder : {true, false}) {
+    SCOPED_TRACE(listOwnerHasTheFolder ? "the folder is the list owner's" : "the folder is root's");
+    writeOldOutput(out);
+    ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
+    chmod(out.c_str(), 0666);
+    ASSERT_EQ(chown(folder.path().c_str(), listOwnerHasTheFolder ? kOtherUser : 0, 0), 0);
+    chmod(folder.path().c_str(), 01777);
+    chmod((folder / "in.lst").c_str(), 0644);
+    writeWholeFile(folder / "BRAX.LOG", "");
+    chmod((folder / "BRAX.LOG").c_str(), 0666);
+    ASSERT_EQ(chown((folder / "BRAX.LOG").c_str(), 1, 1), 0);  // brax's user's: daemon
+    ProcessResult run = runWith("setpriv --reuid=daemon --regid=daemon --clear-groups");
+    if (listOwnerHasTheFolder) {
+      expectConverted(run);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_NE(run.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden."), std::string::npos) << run.out;
+      EXPECT_EQ(readWholeFile(out), kOldOutput);
+    }
+    EXPECT_EQ(statOf(out).st_uid, kOtherUser);
+    EXPECT_EQ(statOf(out).st_mode & 07777, 0666u);
+    EXPECT_EQ(besideNames(folder.path()), "");
+  }
+  ASSERT_EQ(chown(folder.path().c_str(), 0, 0), 0);
 }
 
 // A list mounted over (a bind mount) cannot be renamed over: it is written
@@ -334,6 +350,91 @@ TEST_F(Replacement, FoldersAndListsThatKeepTheirEntriesGetNoCopyBeside) {
       EXPECT_EQ(seen, each.oldList ? kOldOutput : "<missing>");
     }
   }
+}
+
+// A list another program saves by rename while brax converts (the window is
+// held open at the creation of the new list, after the old one is held):
+// the name no longer leads to the list brax holds, so the new list is
+// dropped and the slot ends in its event; the other program's list stays.
+// With no old list, a list that appeared meanwhile stays the same way.
+TEST_F(Replacement, AListSavedMeanwhileIsNotReplaced) {
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nNODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\n"
+                 "LOGFILE BRAX.LOG\n");
+  for (bool oldList : {true, false}) {
+    SCOPED_TRACE(oldList ? "an old list" : "no old list");
+    std::filesystem::remove(folder / "OUT.LST");
+    std::filesystem::remove(folder / "OUT2.LST");
+    if (oldList) writeOldOutput(folder / "OUT.LST");
+    const std::string command =
+        "LD_PRELOAD=" + testsupport::shellQuote(e2e::toolPath("libbrax_race_window.so")) +
+        " ASAN_OPTIONS=verify_asan_link_order=0 BRAX_PAUSE_AT=OUT.LST.brax-new-:1 BRAX_PAUSE_MARK=paused ./brax & "
+        "pid=$!; while [ ! -e paused ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done; "
+        "printf 'saved meanwhile\\n' > saving.tmp && mv saving.tmp OUT.LST; rm -f paused; wait $pid";
+    ProcessResult run = runShell(command, folder.path());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden."), std::string::npos) << run.out;
+    EXPECT_EQ(readWholeFile(folder / "OUT.LST"), "saved meanwhile\n");
+    EXPECT_NE(run.out.find("  * Datei #2 IN.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
+    EXPECT_EQ(besideNames(folder.path()), "");
+  }
+}
+
+// A root run killed between giving a list its owner and the rename leaves
+// a whole copy that is the list owner's: the next root run removes it, as
+// it removes its own. A look-alike of a third user's stays.
+TEST_F(Replacement, ARootRunRemovesTheListOwnersLeftovers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to lay out three users' files";
+  ASSERT_EQ(chown((folder / "OUT.LST").c_str(), kOtherUser, kOtherGroup), 0);
+  const std::string ownersCopy = folder / "OUT.LST.brax-new-00000000deadbeef";
+  const std::string thirdUsers = folder / "OUT.LST.brax-new-00000000feedf00d";
+  writeWholeFile(ownersCopy, "a killed run's whole copy");
+  ASSERT_EQ(chown(ownersCopy.c_str(), kOtherUser, kOtherGroup), 0);
+  writeWholeFile(thirdUsers, "somebody's file");
+  ASSERT_EQ(chown(thirdUsers.c_str(), 1, 1), 0);  // daemon
+  expectConverted(runWith(""));
+  EXPECT_EQ(besideNames(folder.path()), "OUT.LST.brax-new-00000000feedf00d\n");
+  EXPECT_EQ(statOf(folder / "OUT.LST").st_uid, kOtherUser);
+}
+
+// Names BRAX.CFG gives are the sysop's files, whatever their form: an
+// output, an input and the log named as brax names a new list beside
+// another slot's list are never removed by that slot's sweep, run after
+// run.
+TEST_F(Replacement, NamesBraxCfgGivesAreNeverSweptAsLeftovers) {
+  const std::string input = "OUT2.LST.brax-new-00000000000000aa";
+  const std::string output = ".brax-new-0123456789abcdef";
+  const std::string log = ".brax-new-00000000000000bb";
+  writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 " + input + "\nNODELIST4D_1 " + output +
+                                          "\nZONE_1 DETECT\nCOMMENTS_1 YES\nNODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\n"
+                                          "ZONE_2 DETECT\nCOMMENTS_2 YES\nLOGFILE " + log + "\n");
+  writeWholeFile(folder / input, list);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    setModificationTime(folder / "in.lst", 1500000000 + round * 10, 0);
+    setModificationTime(folder / input, 1500000000 + round * 10, 0);
+    ProcessResult run = runWith("");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("  * Datei #2 IN.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
+    EXPECT_EQ(readWholeFile(folder / input), list);
+    EXPECT_TRUE(readWholeFile(folder / output) == converted) << run.out;
+    EXPECT_NE(readWholeFile(folder / log).find("BRAX Datei #2"), std::string::npos);
+  }
+}
+
+// An output name ending in '/' names a folder: where a regular file has
+// that name, it is the slot's event, as the kernel sees it (not a folder),
+// and the file stays as it was.
+TEST_F(Replacement, AnOutputNameEndingInASlashIsNoFile) {
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST/\nNODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\n"
+                 "LOGFILE BRAX.LOG\n");
+  ProcessResult run = runWith("");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("  ! Datei #1 OUT.LST/ kann nicht erzeugt werden."), std::string::npos) << run.out;
+  EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput);
+  EXPECT_NE(run.out.find("  * Datei #2 IN.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
+  EXPECT_EQ(besideNames(folder.path()), "");
 }
 
 }  // namespace

@@ -49,13 +49,14 @@ enum Kind {
   kXattr,
   kDup,
   kLease,
+  kReadlink,
   kKindCount
 };
 const char* const kKindNames[kKindCount] = {"open",  "read",       "write",     "lseek",    "fstat",
                                             "flock", "fcntl-lock", "ftruncate", "futimens", "rename",
                                             "close", "fsync",      "readdir",   "unlink",   "openat",
                                             "unlinkat", "stat",    "fchown",    "fchmod",   "xattr",
-                                            "dup",      "lease"};
+                                            "dup",      "lease",   "readlink"};
 
 struct Fault {
   int error;   // 0: none; -1: a short write
@@ -260,6 +261,24 @@ int rename(const char* from, const char* to) {
   return next<int (*)(const char*, const char*)>("rename")(from, to);
 }
 
+// The walk's and the folder handles' own calls: renameat counts as a
+// rename, readlinkat is a kind of its own.
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  if (int error = faultFor(kRename)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
+}
+
+ssize_t readlinkat(int folder, const char* path, char* target, size_t size) {
+  if (int error = faultFor(kReadlink)) {
+    errno = error;
+    return -1;
+  }
+  return next<ssize_t (*)(int, const char*, char*, size_t)>("readlinkat")(folder, path, target, size);
+}
+
 int close(int descriptor) {
   int error = descriptor > STDERR_FILENO ? faultFor(kClose) : 0;
   int result = next<int (*)(int)>("close")(descriptor);
@@ -310,6 +329,18 @@ int openat(int folder, const char* path, int flags, ...) {
     return -1;
   }
   return next<int (*)(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+  va_end(arguments);
+  if (int error = faultFor(kOpenat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, const char*, int, ...)>("openat64")(folder, path, flags, mode);
 }
 
 int unlinkat(int folder, const char* path, int flags) {

@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
   std::vector<os::Handle> handles;
   while (!std::filesystem::exists(argv[1])) {
     for (int i = 2; i < argc; ++i) {
-      char path[os::kPlatformNameCapacity];
+      os::Place place;
       os::Handle handle = os::kNoHandle;
-      if (os::platformName(argv[i], path, sizeof path) == 0 && os::openOnce(path, os::OpenMode::read, &handle) == 0)
+      if (os::platformName(argv[i], place) == 0 && os::openOnce(place, os::OpenMode::read, &handle) == 0)
         handles.push_back(handle);
+      os::releasePlace(place);
     }
     held += static_cast<long>(handles.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
