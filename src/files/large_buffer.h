@@ -4,9 +4,12 @@
 // is put in place) reaches the OS 64 KiB at a time. Lines are read from and
 // written into the large buffer itself, so no byte is copied twice. A log on
 // disk takes one too, so that each entry reaches the OS in one write (it is
-// handed over at every entry's end). The console, pipes, devices and an
-// output written in place keep the 256-byte buffer: other programs may
-// watch those as they grow, and a pipe or device is read exactly as asked.
+// handed over at every entry's end). An output written in place through a
+// private file is replaced whole as far as the files see (the private file
+// is copied into it, in large blocks, once finished). The console, pipes,
+// devices and an output written in place directly keep the 256-byte
+// buffer: other programs may watch those as they grow, and a pipe or
+// device is read exactly as asked.
 #pragma once
 
 namespace brax {

@@ -253,6 +253,7 @@ void bind(TextFile& file, const BoundedText& name) {
   file.end = 0;
   file.kind = FileKind::named;
   file.flushEveryLine = false;
+  file.wholeWrites = false;
   file.suppliedStep = nullptr;
   file.name = name;
 }
@@ -317,7 +318,11 @@ void writeBufferToHandle(TextFile& file) {
   if (held <= 0) return;
   std::int32_t written = 0;
   os::writeFile(file.osFile.handle, file.buffer, held, &written);
-  if (written < held) setIoCode(kShortWrite);  // in place of whatever the OS said
+  if (written < held) {
+    setIoCode(kShortWrite);  // in place of whatever the OS said
+    // Half an entry in the log would run on into the next run's first.
+    if (file.wholeWrites && written > 0) os::takeBackWrite(file.osFile.handle, written);
+  }
 }
 
 void writeOutOpenFiles() {
@@ -337,6 +342,10 @@ void writeOutOpenFiles() {
 bool replacedWhole(const TextFile& file) {
   return file.kind == FileKind::named && file.mode == FileMode::writing && file.osFile.replacing;
 }
+
+bool copiedIntoPlace(const TextFile& file) { return replacedWhole(file) && file.osFile.replacement.copyInPlace; }
+
+bool leftCut(const TextFile& file) { return file.osFile.leftCut; }
 
 bool isDiskFile(const TextFile& file) {
   return file.osFile.handle != os::kNoHandle && file.osFile.kind == os::FileType::disk;

@@ -56,6 +56,9 @@ struct TextFile {
   // Every line end hands the buffer to the output step: character devices,
   // the console, the report streams.
   bool flushEveryLine = false;
+  // A write that fails part-way is taken back out of the file (the log:
+  // each entry is one write, whole or not there).
+  bool wholeWrites = false;
   // The output step of a file on an open handle (the console's lives above
   // the files), or the input or output step of a supplied device.
   void (*suppliedStep)(TextFile& file) = nullptr;
@@ -109,6 +112,13 @@ void abandon(TextFile& file);
 // Whether the open file is a new list that close puts in place of the old
 // one; false for a file written in place.
 bool replacedWhole(const TextFile& file);
+// Whether the open file is a list written in place through a private file:
+// close copies the new list into it (replacedWhole holds too, since until
+// then the list stays as it was).
+bool copiedIntoPlace(const TextFile& file);
+// After a close that failed: whether it cut a list written in place while
+// it copied the new list into it.
+bool leftCut(const TextFile& file);
 // Whether the open file is a regular disk file.
 bool isDiskFile(const TextFile& file);
 
@@ -151,7 +161,9 @@ void bindOpenHandle(TextFile& file, os::Handle handle, FileMode mode, void (*out
 void bindDevice(TextFile& file, const BoundedText& name, void (*step)(TextFile& file));
 
 // The output step of a stream on an open handle: one write of the buffered
-// bytes; 101 when fewer are taken. Empties the buffer either way.
+// bytes; 101 when fewer are taken, and then, for a file of whole writes,
+// the bytes that were taken are taken back out of it. Empties the buffer
+// either way.
 void writeBufferToHandle(TextFile& file);
 
 // The standard handles that close() never releases; set at start-up.

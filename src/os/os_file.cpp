@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/checks.h"
 #include "base/error_numbers.h"
 #include "os/os_file_platform.h"
 #include "os/replacement.h"
@@ -19,7 +20,7 @@ std::uint16_t openOnceAs(Place& place, OpenMode mode, File& file) {
   if (mode != OpenMode::replaceWrite) return openOnce(place, mode, &file.handle);
   bool inPlace = false;
   std::uint16_t code = openReplacement(place, file, &inPlace);
-  return inPlace ? openOnce(place, OpenMode::createWrite, &file.handle) : code;
+  return inPlace ? openInPlace(place, file) : code;
 }
 
 struct KeptNames {
@@ -34,6 +35,8 @@ void empty(File& file) {
   file.borrowed = false;
   file.replacing = false;
   file.replacement.old = kNoHandle;
+  file.replacement.copyInPlace = false;
+  file.leftCut = false;
 }
 
 // The one place that keeps a borrowed handle open.
@@ -63,7 +66,13 @@ std::uint16_t openFile(const char* name, OpenMode mode, File& file) {
     code = openOnceAs(place, mode, file);
     return code == kSharingViolation;
   });
-  if (!file.replacing) releasePlace(place);
+  // A list written in place through a private file needs its place no
+  // more: every later step goes through the handles it holds.
+  if (!file.replacing || file.replacement.copyInPlace) releasePlace(place);
+  // A stop that ended the wait is why the file was not had: the run ends
+  // as stopped there, rather than report the file missing or refused.
+  // Nothing of this open is held yet.
+  if (held && stopRequested()) checkStop();
   if (held) return kAccessDenied;
   if (code == 0) file.kind = fileType(file.handle);
   return code;
@@ -91,8 +100,10 @@ void borrowHandle(Handle handle, File& file) {
 
 std::uint16_t closeFile(File& file) {
   if (file.replacing) {
-    std::uint16_t code = finishReplacement(file);
+    bool cut = false;
+    std::uint16_t code = finishReplacement(file, &cut);
     empty(file);
+    file.leftCut = cut;
     return code;
   }
   release(file);

@@ -24,6 +24,8 @@ enum class OpenMode : std::uint8_t {
                  // whole until closeFile puts the new one in its place
   createNew,     // a file that does not exist yet, write only; an existing
                  // one is never touched (kFileExists)
+  keepWrite,     // existing file, write only, kept as it is: a list written
+                 // in place through a private copy (replacement.h)
 };
 
 enum class StandardStream : std::uint8_t { input, output, error };
@@ -33,6 +35,11 @@ std::uint16_t readFile(Handle handle, void* buffer, std::int32_t capacity, std::
 
 // Writes `count` bytes; *written tells how many were taken.
 std::uint16_t writeFile(Handle handle, const void* bytes, std::int32_t count, std::int32_t* written);
+
+// Takes the last `count` bytes written to a disk file back out of it: its
+// end and its position go back by that many bytes. For a write that failed
+// part-way (a full disk), so that no part of it stays in the file.
+std::uint16_t takeBackWrite(Handle handle, std::int32_t count);
 
 enum class SeekFrom : std::uint8_t { begin, current, end };
 // Moves the file position; *position receives the new offset from the start.
@@ -52,9 +59,12 @@ constexpr std::size_t kPlatformNameCapacity = kPlaceNameCapacity;
 
 // What putting a new list in place of the old one needs (replacement.h).
 struct Replacement {
-  Handle old = kNoHandle;  // the old list, held while we replace it
-  Place place;             // where the old list lies
+  Handle old = kNoHandle;               // the old list, held while we replace it
+  Place place;                          // where the old list lies
   char newPath[kPlatformNameCapacity];  // the new list's name, in the form of place.name
+  // The new list is a private file that closeFile copies into the old one
+  // (a list written in place); place and newPath are then not used.
+  bool copyInPlace = false;
 };
 
 // A file as the seam hands it out: held by value by the text or record file
@@ -70,13 +80,17 @@ struct File {
   // false for a file written in place.
   bool replacing = false;
   Replacement replacement;
+  // Set by a closeFile whose copy of a private file into a list written in
+  // place failed part-way: the list is cut.
+  bool leftCut = false;
 };
 
 // Opens a name exclusively: while the file is held, every other open of
 // the same file fails with kAccessDenied, also from this process; a file
 // held elsewhere is never emptied. A file another program holds for a moment
 // (a virus scanner, a backup agent, a lock) is tried again for a short
-// while before the open fails with kAccessDenied. Both '\' and '/' separate folders, and
+// while before the open fails with kAccessDenied; a stop request that ends
+// that wait ends the run (checkStop) instead. Both '\' and '/' separate folders, and
 // "NUL" in any letter case is the null device. A directory fails with
 // kAccessDenied. On success `file` holds the open file and 0 is returned;
 // on failure its handle is kNoHandle.
@@ -92,7 +106,8 @@ void borrowHandle(Handle handle, File& file);
 // that must keep them open look at the kind first. A borrowed handle is
 // never released. A replaceWrite file is put in place of the old one
 // first: returns the error of that step, and 0 otherwise (a failing
-// release itself is not reported). The file is left empty (kNoHandle).
+// release itself is not reported). The file is left empty (kNoHandle),
+// with leftCut telling whether a failed copy into place cut the list.
 std::uint16_t closeFile(File& file);
 
 // Releases the handle without putting a replaceWrite file in place: the old

@@ -83,6 +83,9 @@ std::uint16_t openOnce(Place& place, OpenMode mode, Handle* handle) {
     case OpenMode::replaceWrite:
       flags |= O_WRONLY | O_CREAT;
       break;  // no O_TRUNC: see below
+    case OpenMode::keepWrite:
+      flags |= O_WRONLY;
+      break;
     // The log's modes: each write is on disk when it returns, so a power
     // loss keeps every entry written before it whole, in order.
     case OpenMode::createNew:
@@ -161,6 +164,13 @@ std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std:
     return codeFromErrno(errno);
   }
   *position = static_cast<std::int64_t>(moved);
+  return 0;
+}
+
+std::uint16_t takeBackWrite(Handle handle, std::int32_t count) {
+  int descriptor = descriptorOf(handle);
+  off_t start = uninterrupted([&] { return ::lseek(descriptor, -static_cast<off_t>(count), SEEK_CUR); });
+  if (start < 0 || uninterrupted([&] { return ::ftruncate(descriptor, start); }) != 0) return codeFromErrno(errno);
   return 0;
 }
 

@@ -117,6 +117,13 @@ std::uint16_t seekFile(Handle handle, std::int64_t distance, SeekFrom from, std:
   return 0;
 }
 
+std::uint16_t takeBackWrite(Handle handle, std::int32_t count) {
+  std::int64_t start = 0;
+  if (std::uint16_t code = seekFile(handle, -static_cast<std::int64_t>(count), SeekFrom::current, &start); code != 0)
+    return code;
+  return SetEndOfFile(windowsHandle(handle)) ? 0 : lastErrorCode();
+}
+
 FileType fileType(Handle handle) {
   switch (GetFileType(windowsHandle(handle))) {
     case FILE_TYPE_DISK:

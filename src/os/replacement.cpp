@@ -108,9 +108,41 @@ std::uint16_t openReplacement(Place& place, File& file, bool* inPlace) {
   return 0;
 }
 
-std::uint16_t finishReplacement(File& file) {
+std::uint16_t openInPlace(Place& place, File& file) {
+  file.handle = kNoHandle;
+  file.replacing = false;
+  // Where no private file can be made (and on a platform that makes none)
+  // the list is written directly, as ever.
+  Handle copy = createPrivateFile(place);
+  if (copy == kNoHandle) return openOnce(place, OpenMode::createWrite, &file.handle);
+  Handle list = kNoHandle;
+  std::uint16_t code = openOnce(place, OpenMode::keepWrite, &list);
+  // A device or a FIFO is written as it goes: a reader may be waiting for
+  // the bytes, and there is nothing in it to keep. A list not there yet
+  // has nothing to keep either.
+  if (code != 0 || fileType(list) != FileType::disk) {
+    releaseHandle(copy);
+    if (code == kFileNotFound) return openOnce(place, OpenMode::createWrite, &file.handle);
+    file.handle = list;
+    return code;
+  }
+  file.handle = copy;
+  file.replacing = true;
+  file.replacement.old = list;
+  file.replacement.copyInPlace = true;
+  return 0;
+}
+
+std::uint16_t finishReplacement(File& file, bool* cut) {
+  *cut = false;
   if (!file.replacing) return 0;
   file.replacing = false;
+  if (file.replacement.copyInPlace) {
+    std::uint16_t code = copyIntoPlace(file.handle, file.replacement.old, cut);
+    releaseHandle(file.handle);
+    releaseHandle(file.replacement.old);
+    return code;
+  }
   std::uint16_t code =
       putInPlace(file.handle, file.replacement.newPath, file.replacement.old, file.replacement.place);
   releasePlace(file.replacement.place);
@@ -120,6 +152,13 @@ std::uint16_t finishReplacement(File& file) {
 void dropReplacement(File& file) {
   if (!file.replacing) return;
   file.replacing = false;
+  if (file.replacement.copyInPlace) {
+    // The private file has no name (or lost it when it was made): closing
+    // it is all.
+    releaseHandle(file.handle);
+    releaseHandle(file.replacement.old);
+    return;
+  }
   removeBeside(file.handle, file.replacement.newPath, file.replacement.old, file.replacement.place);
   releasePlace(file.replacement.place);
 }
@@ -130,7 +169,8 @@ bool besideName(const char* path, std::size_t kept, std::uint64_t unique, char* 
   std::memcpy(out, path, kept);
   std::memcpy(out + kept, kBesideMark, kMarkLength);
   char* digits = out + kept + kMarkLength;
-  for (std::size_t i = 0; i < kDigitCount; ++i) digits[i] = kDigits[(unique >> (4 * (kDigitCount - 1 - i))) & 15];
+  for (std::size_t i = 0; i < kDigitCount; ++i)
+    digits[i] = kDigits[(unique >> (4 * (kDigitCount - 1 - i))) & 15];
   digits[kDigitCount] = '\0';
   return true;
 }

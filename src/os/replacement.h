@@ -23,10 +23,21 @@ namespace brax::os {
 // place. kSharingViolation while another program holds the old list.
 std::uint16_t openReplacement(Place& place, File& file, bool* inPlace);
 
+// Opens an output that must be written in place (openReplacement said so)
+// into `file`. A list that is a disk file is held as it is, and the new list
+// goes into a private file first (beside it where its folder allows one,
+// else in the temporary folder), which finishReplacement copies into the
+// list once it is whole: file.replacing and copyInPlace are set, and until
+// then the list stays as it was, whatever stops the run. A device, a FIFO,
+// a list not there yet, and a list for which no private file can be made
+// are opened for writing as createWrite does, and written directly.
+std::uint16_t openInPlace(Place& place, File& file);
+
 // Puts the file's new list in place of the old list and releases both and
-// the place; the error of that step, if it fails (the old list then stays
-// as it was).
-std::uint16_t finishReplacement(File& file);
+// the place; the error of that step, if it fails. The old list then stays
+// as it was, except where a copy into a list written in place failed
+// part-way: *cut is set then.
+std::uint16_t finishReplacement(File& file, bool* cut);
 
 // Removes the file's new list and releases both: the old list stays as it
 // was.

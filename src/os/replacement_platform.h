@@ -35,8 +35,8 @@ std::uint16_t holdOldList(Place& place, Handle* old, ReplaceWay* way);
 // folder takes no new file, keeps every entry it has (append-only,
 // immutable), or the old list's place cannot be had; the caller then
 // writes in place.
-std::uint16_t createBeside(const Place& place, Handle old, char* newPath, std::size_t capacity, Handle* created,
-                           bool* refused);
+std::uint16_t createBeside(const Place& place, Handle old, char* newPath, std::size_t capacity,
+                           Handle* created, bool* refused);
 
 // How one try at creating a new list under a name went.
 enum class NewFile : std::uint8_t {
@@ -79,14 +79,29 @@ bool takeOverLooks(Handle old, Handle created);
 
 // Puts the new list in place of the old one in one step: its bytes reach
 // the disk, it takes the old list's owner and bits where takeOverLooks left
-// them, it takes the final name, and the folder's entry reaches the disk. Both handles are released. On failure the new list is removed, the
-// old one stays as it was, and the error is returned.
-// Where the platform can tell, a name that no longer leads to the old list
-// it holds (or, with no old list, leads to a file now) is not replaced:
-// another program saved a list there meanwhile.
+// them, it takes the final name, and the folder's entry reaches the disk. Both handles are released. On
+// failure the new list is removed, the old one stays as it was, and the error is returned. Where the platform
+// can tell, a name that no longer leads to the old list it holds (or, with no old list, leads to a file now)
+// is not replaced: another program saved a list there meanwhile.
 std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const Place& place);
 
 // Removes the new list and releases both handles (old may be kNoHandle).
 void removeBeside(Handle created, const char* newPath, Handle old, const Place& place);
+
+// A private file for the new list of a list written in place at `place`,
+// open for writing and readable by nothing else, that leaves no name
+// behind whatever ends the run: beside the list where its folder allows
+// one, else in the temporary folder. kNoHandle where none can be made (the
+// list is then written directly, as ever); a platform without it gives
+// none.
+Handle createPrivateFile(const Place& place);
+
+// Copies the whole private file `copy` into the list `list` from its
+// first byte, in large blocks, cuts the list to that length and gives it
+// the private file's last-write time. Room for it is asked for first: where
+// there is none (a full disk, a file size limit, a quota) the list is left
+// as it was and that error returned. A failure once the list was written
+// to sets *cut. Releases neither handle.
+std::uint16_t copyIntoPlace(Handle copy, Handle list, bool* cut);
 
 }  // namespace brax::os

@@ -204,8 +204,12 @@ volatile sig_atomic_t stopsHeld = 0;
 
 // After a stop request, a call that still waits (a stalled reader of a
 // FIFO, a device that never answers) is interrupted every 100 ms, so the
-// run ends promptly whatever it waits on.
+// run ends promptly whatever it waits on. The first stop signal is the
+// one the run ends by: a later one (systemd's SIGTERM after a Ctrl+C, say)
+// changes nothing. The stop handlers block each other, so the test and the
+// setting cannot be split.
 void onStop(int signal) {
+  if (stopRequest != 0) return;
   stopRequest = signal;
   itimerval every{};
   every.it_interval.tv_usec = 100'000;
@@ -230,6 +234,7 @@ void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStop;
     sigemptyset(&action.sa_mask);
+    for (int other : kStopSignals) sigaddset(&action.sa_mask, other);
     sigaction(signal, &action, nullptr);
   }
 }

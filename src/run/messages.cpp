@@ -294,8 +294,12 @@ void openLog(RunLog& log, const FileName& name) {
   if (status == 0 && !name.shown.empty()) {
     // An entry goes to the OS in one write, also one longer than 256 bytes
     // (a long list name): written through to the disk, it is then whole
-    // there or not there at all.
-    if (isDiskFile(log.file)) takeLargeBuffer(log.file);
+    // there or not there at all, and a write that a full disk cut short is
+    // taken back out, so the log ends where its last whole entry ends.
+    if (isDiskFile(log.file)) {
+      takeLargeBuffer(log.file);
+      log.file.wholeWrites = true;
+    }
     return;
   }
   if (!name.shown.empty()) {

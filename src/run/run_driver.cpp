@@ -103,10 +103,22 @@ void convertAndFinish(RunState& run, int number, const ListSlot& slot, DosFileTi
   }
 
   setFileTime(run.output, inputTime);
+  // A list written in place through a private file stands incomplete only
+  // while the finished list is copied into it: a stop then waits until it
+  // is whole and logged (handleSlot lets it go).
+  if (copiedIntoPlace(run.output)) os::holdStops(true);
   close(run.output);  // puts the new list in place of the old
   // A new list that cannot take the old one's place (its folder refused the
-  // rename, the disk the last bytes) is gone; the old list stays.
-  if (ioStatus() != 0) {
+  // rename, the disk the last bytes, no room for the copy into a list
+  // written in place) is gone; the old list stays. A copy that failed
+  // part-way has cut the list: that is the report, as for any failed write
+  // to a list written in place.
+  std::uint16_t code = ioStatus();
+  if (code != 0 && leftCut(run.output)) {
+    setIoCode(code);
+    checkIo();
+  }
+  if (code != 0) {
     closeChecked(run.input);
     reportEvent(run.log, RunEvent::outputNotCreatable, number, slot.output.shown);
     return;
@@ -165,14 +177,16 @@ void handleSlot(RunState& run, int number) {
     return;
   }
 
-  // A list written in place (several links, a folder that takes no new
-  // file) would be left cut by a stop: it is finished first, then the run
+  // A list written in place directly (no private file could be made for
+  // it) would be left cut by a stop: it is finished first, then the run
   // stops. Only where the input is a disk file too, which always comes to
-  // its end: a device or a FIFO may never end, and is stopped at once.
+  // its end: a device or a FIFO may never end, and is stopped at once. A
+  // list written through a private file is left as it was by a stop until
+  // the finished list is copied into it.
   bool finishFirst = isDiskFile(run.output) && !replacedWhole(run.output) && isDiskFile(run.input);
   if (finishFirst) os::holdStops(true);
   convertAndFinish(run, number, slot, inputTime, inputStamp);
-  if (finishFirst) os::holdStops(false);
+  os::holdStops(false);
 }
 
 // Every name BRAX.CFG gives is the sysop's file, whatever it looks like: no

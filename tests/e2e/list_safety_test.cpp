@@ -17,6 +17,7 @@
 #include "brax_folder.h"
 #include "e2e_support.h"
 #include "list_fixture.h"
+#include "support/call_counts.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
 
@@ -257,36 +258,47 @@ TEST_F(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
   EXPECT_EQ(readWholeFile(folder / "target"), converted);
 }
 
-// A list that finds no room while it is written beside the old one (a file
-// size limit, a full disk) is dropped: the old list stays, the slot ends in
-// its event, the next slot converts, and the log keeps every entry. A list
-// written in place (a second link) has nothing to fall back on: the report,
-// and the log, on the full disk too, keeps what the run did.
+// An empty folder "full" in `folder`, with a tmpfs of `mountSize` over it
+// when one is given (umount it after); false, and said so, where no tmpfs
+// can be mounted (not root).
+bool freshFolderFull(const BraxFolder& folder, const char* mountSize, const char* what) {
+  std::filesystem::remove_all(folder / "full");
+  std::filesystem::create_directory(folder / "full");
+  if (mountSize != nullptr &&
+      runShell(std::string("mount -t tmpfs -o size=") + mountSize + " tmpfs full", folder.path()).status != 0) {
+    std::cout << "no tmpfs mount here: " << what << " not tried\n";
+    return false;
+  }
+  return true;
+}
+
+// A list that finds no room (a file size limit, a full disk) is dropped:
+// the old list stays, the slot ends in its event, the next slot converts,
+// and the log keeps every entry. So is a list written in place (a second
+// link), whose new list goes into a private file first: whether that file
+// finds no room, or the list no room for the copy (asked for before a byte
+// of it changes), the list is left as it was.
 TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
   struct Case {
     const char* what;
     const char* prefix;     // before ./brax
     const char* mountSize;  // a tmpfs over the folder "full", or nullptr
     bool inPlace;
+    std::size_t listSize;
   };
   const Case cases[] = {
-      {"a file size limit", "ulimit -f 64; exec", nullptr, false},
-      {"a full disk", "", "192k", false},
-      {"a file size limit in place", "ulimit -f 64; exec", nullptr, true},
-      {"a full disk in place", "", "192k", true},
+      {"a file size limit", "ulimit -f 64; exec", nullptr, false, 1024 * 1024},
+      {"a full disk", "", "192k", false, 1024 * 1024},
+      {"a file size limit in place", "ulimit -f 64; exec", nullptr, true, 1024 * 1024},
+      {"a full disk in place", "", "192k", true, 1024 * 1024},
+      {"a full disk in place, room for the new list but not for its copy", "", "192k", true, 100 * 1024},
   };
   for (const Case& row : cases) {
-    std::filesystem::remove_all(folder / "full");
-    std::filesystem::create_directory(folder / "full");
-    if (row.mountSize != nullptr &&
-        runShell(std::string("mount -t tmpfs -o size=") + row.mountSize + " tmpfs full", folder.path()).status != 0) {
-      std::cout << "no tmpfs mount here: " << row.what << " not tried\n";
-      continue;
-    }
+    if (!freshFolderFull(folder, row.mountSize, row.what)) continue;
     writeWholeFile(folder / "BRAX.CFG",
                    "NODELIST3D_1 in.lst\nNODELIST4D_1 full/OUT.LST\nNODELIST3D_2 small.lst\n"
                    "NODELIST4D_2 full/SMALL.OUT\nLOGFILE full/BRAX.LOG\n");
-    writeWholeFile(folder / "in.lst", longList(1024 * 1024));
+    writeWholeFile(folder / "in.lst", longList(row.listSize));
     writeWholeFile(folder / "small.lst", longList(2000));
     writeOldOutput(folder / "full/OUT.LST");
     if (row.inPlace) {
@@ -294,20 +306,102 @@ TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
     }
     ProcessResult run = runWith(row.prefix);
     std::string log = readWholeFile(folder / "full/BRAX.LOG");
+    EXPECT_EQ(run.status, 0) << row.what << run.out;
+    EXPECT_NE(run.out.find("  ! Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos)
+        << row.what << run.out;
+    EXPECT_NE(run.out.find("  * Datei #2 SMALL.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
+    EXPECT_TRUE(readWholeFile(folder / "full/OUT.LST") == kOldOutput) << row.what;
     if (row.inPlace) {
-      EXPECT_EQ(run.status, 101) << row.what << run.out;
-      EXPECT_NE(run.out.find("Runtime error 101 at 0x"), std::string::npos) << run.out;
-    } else {
-      EXPECT_EQ(run.status, 0) << row.what << run.out;
-      EXPECT_NE(run.out.find("  ! Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos)
-          << row.what << run.out;
-      EXPECT_NE(run.out.find("  * Datei #2 SMALL.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
-      EXPECT_EQ(readWholeFile(folder / "full/OUT.LST"), kOldOutput) << row.what;
-      EXPECT_NE(log.find("BRAX Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos) << log;
-      EXPECT_NE(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
+      EXPECT_TRUE(readWholeFile(folder / "full/second-name") == kOldOutput) << row.what;
     }
+    EXPECT_NE(log.find("BRAX Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos) << log;
     EXPECT_NE(log.find("BRAX Start, "), std::string::npos) << row.what << ": the log keeps its entries";
+    EXPECT_NE(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
     EXPECT_EQ(listfixture::besideNames(folder / "full"), "") << row.what;
+    if (row.mountSize != nullptr) runShell("umount full", folder.path());
+  }
+}
+
+// A list written in place takes the finished list from its private file in
+// one copy, from its first byte: where the list has no room for it (asked
+// for before a byte changes) the list stays as it was and the slot ends in
+// its event; a write that fails once the copy has begun leaves the list
+// cut, and that is the report, as for any failed write in place. The
+// private file leaves nothing behind.
+TEST_F(ListSafety, AListWrittenInPlaceTakesTheWholeCopyOrStaysAsItWas) {
+  const std::string list = longList(1024 * 1024);
+  const std::string converted = convertedAlone(list);
+  writeList(list);
+  auto oldListWithSecondName = [&] {
+    std::filesystem::remove(folder / "second-name");
+    writeOldOutput(folder / "OUT.LST");
+    ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
+  };
+  oldListWithSecondName();
+  const std::string countsFile = folder / "counts.txt";
+  ProcessResult clean = runWith(injecting("") + " BRAX_FAULT_COUNTS=" + testsupport::shellQuote(countsFile));
+  ASSERT_EQ(clean.status, 0) << clean.out;
+  ASSERT_TRUE(readWholeFile(folder / "second-name") == converted);
+  // The copy's last write comes before the entries of the conversion and
+  // of the end.
+  const long lastCopyWrite = testsupport::readCallCounts(countsFile)["write"] - 2;
+
+  oldListWithSecondName();
+  ProcessResult noRoom = runWith(injecting("fallocate:ENOSPC:1"));
+  EXPECT_EQ(noRoom.status, 0) << noRoom.out;
+  EXPECT_NE(noRoom.out.find("  ! Datei #1 OUT.LST kann nicht erzeugt werden."), std::string::npos) << noRoom.out;
+  EXPECT_TRUE(readWholeFile(folder / "second-name") == kOldOutput) << "no room for the copy: the list as it was";
+
+  oldListWithSecondName();
+  std::filesystem::remove(folder / "BRAX.LOG");
+  ProcessResult failed = runWith(injecting("write:EIO:" + std::to_string(lastCopyWrite)));
+  EXPECT_EQ(failed.status, 101) << failed.out;
+  EXPECT_NE(failed.out.find("Runtime error 101 at 0x"), std::string::npos) << failed.out;
+  std::string cut = readWholeFile(folder / "second-name");
+  EXPECT_TRUE(cut != kOldOutput && cut != converted && converted.compare(0, cut.size(), cut) == 0)
+      << "the list holds the start of the copy";
+  EXPECT_EQ(readWholeFile(folder / "BRAX.LOG").find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos);
+
+  EXPECT_EQ(listfixture::besideNames(folder.path()), "");
+}
+
+// A log entry that finds no room for all its bytes (a full disk, a file
+// size limit, a write cut short) is taken back out: the log keeps exactly
+// what it held, the run ends with the report, and the next run's entries
+// begin on lines of their own instead of running on from half an entry.
+TEST_F(ListSafety, ALogEntryThatDoesNotFitLeavesNoPartOfIt) {
+  struct Case {
+    const char* what;
+    const char* prefix;     // before ./brax
+    const char* mountSize;  // a tmpfs over the folder "full", filled, or nullptr
+    std::size_t logSize;    // the earlier log: a little less than what fits
+  };
+  const Case cases[] = {
+      {"a write cut short", nullptr, nullptr, 300},
+      {"a file size limit", "prlimit --fsize=1024", nullptr, 1024 - 20},
+      {"a full disk", "", "64k", 4096 - 20},
+  };
+  for (const Case& row : cases) {
+    if (!freshFolderFull(folder, row.mountSize, row.what)) continue;
+    writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nLOGFILE full/BRAX.LOG\n");
+    writeWholeFile(folder / "in.lst", longList(2000));
+    const std::string earlier = std::string(row.logSize - 2, 'x') + "\r\n";
+    writeWholeFile(folder / "full/BRAX.LOG", earlier);
+    if (row.mountSize != nullptr) runShell("head -c 1M /dev/zero > full/filler 2>/dev/null", folder.path());
+    ProcessResult run = runWith(row.prefix != nullptr ? row.prefix : injecting("write:short:1"));
+    EXPECT_EQ(run.status, 101) << row.what << run.out;
+    EXPECT_TRUE(readWholeFile(folder / "full/BRAX.LOG") == earlier) << row.what << ": no part of the entry stays";
+
+    std::filesystem::remove(folder / "full/filler");
+    ProcessResult next = runWith("");
+    EXPECT_EQ(next.status, 0) << row.what << next.out;
+    std::string log = readWholeFile(folder / "full/BRAX.LOG");
+    EXPECT_EQ(log.substr(0, earlier.size()), earlier) << row.what;
+    // The empty line before each Start, then the Start entry whole.
+    const std::string added = log.substr(earlier.size());
+    EXPECT_EQ(added.substr(0, 4), "\r\n> ") << row.what;
+    EXPECT_LT(added.find("BRAX Start, "), added.find("\r\n", 2)) << row.what << ": the next entry begins a line";
+    EXPECT_NE(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
     if (row.mountSize != nullptr) runShell("umount full", folder.path());
   }
 }

@@ -64,15 +64,19 @@ class Replacement : public ListFolder {
   const std::string converted = convertedAlone(list);
 };
 
-// Names planted where an older brax put its new list: a hard link to
-// another file, a FIFO, a symbolic link, another user's file. None of them
-// is opened, emptied, re-permissioned or removed, and nothing hangs.
+// Names planted where an older brax put its new list, or in the exact form
+// of a killed run's leftover: a hard link to another file, a FIFO, a
+// symbolic link, another user's file. None of them is opened, emptied,
+// re-permissioned or removed, and nothing hangs.
 TEST_F(Replacement, NamesPlantedBesideTheListAreNeverWrittenThrough) {
   writeWholeFile(folder / "victim", "the victim's bytes\n");
   chmod((folder / "victim").c_str(), 0600);
   ASSERT_EQ(link((folder / "victim").c_str(), (folder / "OUT.LST.brax-new").c_str()), 0);
   ASSERT_EQ(mkfifo((folder / "OUT.LST.brax-new-fifo").c_str(), 0666), 0);
   std::filesystem::create_symlink("victim", folder / "OUT.LST.brax-new-link");
+  ASSERT_EQ(link((folder / "victim").c_str(), (folder / "OUT.LST.brax-new-00000000000000f1").c_str()), 0);
+  ASSERT_EQ(mkfifo((folder / "OUT.LST.brax-new-00000000000000f2").c_str(), 0666), 0);
+  std::filesystem::create_symlink("victim", folder / "OUT.LST.brax-new-00000000000000f3");
   const bool root = geteuid() == 0;
   if (root) {
     writeWholeFile(folder / "OUT.LST.brax-new-planted", "planted\n");
@@ -85,7 +89,7 @@ TEST_F(Replacement, NamesPlantedBesideTheListAreNeverWrittenThrough) {
   expectConverted(runWith("timeout -s KILL 60"));
   EXPECT_EQ(readWholeFile(folder / "victim"), "the victim's bytes\n");
   EXPECT_EQ(statOf(folder / "victim").st_mode & 07777, 0600u);
-  EXPECT_EQ(statOf(folder / "victim").st_nlink, 2u);
+  EXPECT_EQ(statOf(folder / "victim").st_nlink, 3u);
   EXPECT_EQ(besideNames(folder.path()), planted) << "only files brax made are removed";
   EXPECT_EQ(statOf(folder / "OUT.LST").st_mode & 07777, 0640u);
   EXPECT_EQ(statOf(folder / "OUT.LST").st_uid, geteuid());
@@ -435,6 +439,43 @@ TEST_F(Replacement, AnOutputNameEndingInASlashIsNoFile) {
   EXPECT_EQ(readWholeFile(folder / "OUT.LST"), kOldOutput);
   EXPECT_NE(run.out.find("  * Datei #2 IN.LST zu 100.0% bearbeitet."), std::string::npos) << run.out;
   EXPECT_EQ(besideNames(folder.path()), "");
+}
+
+// A list written in place in an immutable folder, which makes no file even
+// without a name, takes its private file in TMPDIR: a stop while it is
+// converted there leaves the list as it was, and nothing stays in TMPDIR.
+// Where TMPDIR makes none either, the list is written directly, as ever,
+// and finished before the stop takes effect.
+TEST_F(Replacement, APrivateFileGoesToTheTemporaryFolderWhereTheListsFolderMakesNone) {
+  struct Case {
+    const char* what;
+    const char* temporary;  // TMPDIR, in the scratch folder
+    bool privateFile;
+  };
+  const Case cases[] = {
+      {"TMPDIR makes one", "tmp", true},
+      {"TMPDIR is missing", "missing", false},
+  };
+  writeWholeFile(folder / "BRAX.CFG",
+                 "NODELIST3D_1 in.lst\nNODELIST4D_1 kept/OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\nLOGFILE BRAX.LOG\n");
+  for (const Case& row : cases) {
+    std::filesystem::remove_all(folder / "kept");
+    std::filesystem::remove_all(folder / "tmp");
+    std::filesystem::create_directory(folder / "kept");
+    std::filesystem::create_directory(folder / "tmp");
+    writeOldOutput(folder / "kept/OUT.LST");
+    ProcessResult run;
+    std::string seen;
+    {
+      Marked marked(folder / "kept", "i");
+      if (!marked.set()) GTEST_SKIP() << "no chattr +i on this file system";
+      run = runWith("TMPDIR=" + testsupport::shellQuote(folder / row.temporary) + " " + injecting("write:SIGTERM:2"));
+      seen = readWholeFile(folder / "kept/OUT.LST");
+    }
+    EXPECT_EQ(run.status, 143) << row.what << run.out;
+    EXPECT_TRUE(seen == (row.privateFile ? kOldOutput : converted)) << row.what;
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp")) << row.what;
+  }
 }
 
 }  // namespace

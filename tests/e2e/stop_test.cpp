@@ -120,45 +120,96 @@ TEST_F(Stop, AStopAfterTheRunIsCompleteChangesNothing) {
 
 namespace {
 
-// A list written in place (it has a second link) is finished when a stop
-// comes while it is written: both names hold the whole new list, its
-// conversion is logged, and then the run stops, with the signal's status
-// and without the End entry; the next slot is not begun.
-TEST_F(Stop, AListWrittenInPlaceIsFinishedBeforeTheRunStops) {
-  const std::string list = longList(48 * 1024 * 1024);
-  const std::string converted = listfixture::convertedAlone(list);
+// A list written in place (it has a second link) is never left cut by a
+// stop, whatever its input: its new list goes into a private file first,
+// and a stop while that is written leaves the list as it was (a device
+// input such as /dev/zero may never end); a stop that comes once the
+// finished list is being copied into it waits until the list is whole and
+// logged. The run then stops, with the signal's status and without the End
+// entry; the next slot is not begun. Each stop lands at a chosen call.
+TEST_F(Stop, AListWrittenInPlaceIsNeverLeftCutByAStop) {
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* stopAt;  // the call the stop lands on
+    bool copied;         // the stop came while the finished list was copied
+  };
+  const Case cases[] = {
+      {"a disk input, stopped while it is converted", "in.lst", "write:SIGTERM:2", false},
+      {"a device input, stopped while it is converted", "/dev/zero", "read:SIGTERM:30", false},
+      {"a disk input, stopped as the finished list is copied", "in.lst", "fallocate:SIGTERM:1", true},
+      {"a device input, stopped as the finished list is copied", "/dev/null", "fallocate:SIGTERM:1", true},
+  };
+  const std::string list = longList(1024 * 1024);
   writeWholeFile(folder / "in.lst", list);
-  writeWholeFile(folder / "BRAX.CFG",
-                 "NODELIST3D_1 in.lst\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\n"
-                 "NODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\nLOGFILE BRAX.LOG\n");
-  listfixture::writeOldOutput(folder / "OUT.LST");
-  ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
-  ProcessResult run = runShell(
-      signalBrax("while [ $(stat -c %s second-name) -lt 1000000 ]; do sleep 0.001; done;", "TERM", 60), folder.path());
-  EXPECT_EQ(run.out, "143\n") << run.err;
-  EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted) << "the list written in place is whole";
-  EXPECT_TRUE(readWholeFile(folder / "second-name") == converted);
-  std::string log = readWholeFile(folder / "BRAX.LOG");
-  EXPECT_NE(log.find("BRAX Datei #1 IN.LST zu 100.0% bearbeitet."), std::string::npos) << log;
-  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
-  EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << "the next slot is not begun";
+  for (const Case& row : cases) {
+    const std::string converted = listfixture::convertedAlone(row.input == std::string("in.lst") ? list : "");
+    std::filesystem::remove(folder / "BRAX.LOG");
+    std::filesystem::remove(folder / "second-name");
+    writeWholeFile(folder / "BRAX.CFG", std::string("NODELIST3D_1 ") + row.input +
+                                            "\nNODELIST4D_1 OUT.LST\nZONE_1 DETECT\nCOMMENTS_1 YES\n"
+                                            "NODELIST3D_2 in.lst\nNODELIST4D_2 OUT2.LST\nLOGFILE BRAX.LOG\n");
+    listfixture::writeOldOutput(folder / "OUT.LST");
+    ASSERT_EQ(link((folder / "OUT.LST").c_str(), (folder / "second-name").c_str()), 0);
+    ProcessResult run = runWith(injecting(row.stopAt));
+    EXPECT_EQ(run.status, 143) << row.what << run.out;
+    const std::string expected = row.copied ? converted : listfixture::kOldOutput;
+    EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == expected) << row.what << ": the list is whole";
+    EXPECT_TRUE(readWholeFile(folder / "second-name") == expected) << row.what;
+    std::string log = readWholeFile(folder / "BRAX.LOG");
+    EXPECT_EQ(log.find("BRAX Datei #1 ") != std::string::npos, row.copied) << row.what << log;
+    EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
+    EXPECT_FALSE(std::filesystem::exists(folder / "OUT2.LST")) << row.what << ": the next slot is not begun";
+    EXPECT_EQ(listfixture::besideNames(folder.path()), "") << row.what;
+  }
 }
 
-// A stop that comes while the last slot waits out an output another
-// program holds ends the run as stopped, without the End entry.
-TEST_F(Stop, AStopWhileTheLastSlotWaitsIsNotLost) {
-  writeList(longList(4096));
-  listfixture::writeOldOutput(folder / "OUT.LST");
-  ProcessResult run = runShell(
-      "(" + e2e::lockedUntilDone("OUT.LST") + ") >/dev/null 2>&1 & "
-      "while [ ! -e held ]; do sleep 0.01; done; ./brax >/dev/null 2>&1 & pid=$!; "
-      "while ! grep -q 'BRAX Start' BRAX.LOG 2>/dev/null; do sleep 0.01; done; sleep 0.3; kill -TERM $pid; "
-      "wait $pid; s=$?; echo > done; wait; echo $s",
-      folder.path());
-  EXPECT_EQ(run.out, "143\n") << run.err;
-  std::string log = readWholeFile(folder / "BRAX.LOG");
-  EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
-  EXPECT_EQ(readWholeFile(folder / "OUT.LST"), listfixture::kOldOutput);
+// A stop that comes while a slot waits out a file another program holds
+// (it lands at the first pause of that wait) ends the run there, as a stop
+// does anywhere: the signal's status, the log written out, no End entry,
+// and no event logged or shown whose cause was the stop and not the file
+// (the held file would have been had a moment later). Several stop signals
+// end the run by the first.
+TEST_F(Stop, AStopWhileAFileIsWaitedOutEndsTheRunThere) {
+  struct Case {
+    const char* what;
+    const char* held;
+    const char* signals;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"the old output", "OUT.LST", "SIGTERM", "143\n"},
+      {"the input", "in.lst", "SIGTERM", "143\n"},
+      {"BRAX.CFG", "BRAX.CFG", "SIGTERM", "143\n"},
+      {"the log", "BRAX.LOG", "SIGHUP", "129\n"},
+      {"the old output, two signals", "OUT.LST", "SIGINT+SIGTERM", "130\n"},
+      {"the old output, two signals the other way", "OUT.LST", "SIGTERM+SIGINT", "143\n"},
+  };
+  for (const Case& row : cases) {
+    std::filesystem::remove(folder / "BRAX.LOG");
+    std::filesystem::remove(folder / "done");
+    std::filesystem::remove(folder / "held");
+    writeList(longList(4096));
+    listfixture::writeOldOutput(folder / "OUT.LST");
+    writeWholeFile(folder / "BRAX.LOG", "an earlier run\r\n");
+    ProcessResult run = runShell(
+        "(" + e2e::lockedUntilDone(row.held) + ") >/dev/null 2>&1 & while [ ! -e held ]; do sleep 0.01; done; " +
+            injecting(std::string("nanosleep:") + row.signals + ":1") + " ./brax >out 2>&1; s=$?; echo > done; wait; echo $s",
+        folder.path());
+    EXPECT_EQ(run.out, row.status) << row.what << run.err;
+    std::string log = readWholeFile(folder / "BRAX.LOG");
+    std::string shown = readWholeFile(folder / "out");
+    for (const char* text : {"kann nicht erzeugt werden", "nicht gefunden"}) {
+      EXPECT_EQ(log.find(text), std::string::npos) << row.what << ": " << log;
+      EXPECT_EQ(shown.find(text), std::string::npos) << row.what << ": " << shown;
+    }
+    EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << row.what << log;
+    // The inputs are measured while BRAX.CFG is read, before the log opens.
+    bool logOpen = std::string(row.held) == "OUT.LST";
+    EXPECT_EQ(log.find("BRAX Start, ") != std::string::npos, logOpen) << row.what << log;
+    EXPECT_EQ(readWholeFile(folder / "OUT.LST"), listfixture::kOldOutput) << row.what;
+    EXPECT_EQ(listfixture::besideNames(folder.path()), "") << row.what;
+  }
 }
 
 // A stop while the new list waits for its folder's lock (another run

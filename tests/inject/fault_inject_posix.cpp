@@ -7,13 +7,17 @@
 // KIND is one of the kinds below, ERROR an errno name (EIO, ENOSPC, EACCES,
 // EINTR, EAGAIN, ENOLCK, EFBIG, or "short" for a write that takes fewer
 // bytes), WHICH "all" or the number of the call that fails (counted from 1
-// per kind). With BRAX_FAULT_COUNTS=FILE it writes, at exit, how many calls
+// per kind). ERROR may also be stop signals joined by '+' (SIGTERM,
+// SIGINT+SIGTERM): the chosen call then sends them to brax, in that order,
+// and goes on unchanged, so a stop lands exactly there ("nanosleep:SIGTERM:1"
+// stops the first pause of a wait for a held file). With BRAX_FAULT_COUNTS=FILE it writes, at exit, how many calls
 // of each kind the process made, one "KIND COUNT" line each (brax ends with
 // _exit, which runs no exit handlers, so _exit itself is caught too).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -50,17 +55,22 @@ enum Kind {
   kDup,
   kLease,
   kReadlink,
+  kNanosleep,
+  kFallocate,
   kKindCount
 };
 const char* const kKindNames[kKindCount] = {"open",  "read",       "write",     "lseek",    "fstat",
                                             "flock", "fcntl-lock", "ftruncate", "futimens", "rename",
                                             "close", "fsync",      "readdir",   "unlink",   "openat",
                                             "unlinkat", "stat",    "fchown",    "fchmod",   "xattr",
-                                            "dup",      "lease",   "readlink"};
+                                            "dup",      "lease",   "readlink",  "nanosleep",
+                                            "fallocate"};
 
 struct Fault {
   int error;   // 0: none; -1: a short write
   long which;  // 0: every call
+  int signals[4];  // stop signals the call sends instead of failing
+  int signalCount;
 };
 
 struct Injector {
@@ -82,6 +92,34 @@ int errorNamed(const char* name, std::size_t length) {
     if (std::strlen(named.name) == length && std::strncmp(named.name, name, length) == 0) return named.error;
   }
   return 0;
+}
+
+// "SIGTERM", "SIGINT+SIGTERM": the signals in `fault`; false for no such
+// text.
+bool signalsNamed(const char* name, std::size_t length, Fault& fault) {
+  struct Named {
+    const char* name;
+    int signal;
+  };
+  static const Named kNames[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  fault.signalCount = 0;
+  while (length > 0) {
+    const char* plus = static_cast<const char*>(std::memchr(name, '+', length));
+    std::size_t part = plus == nullptr ? length : static_cast<std::size_t>(plus - name);
+    int found = 0;
+    for (const Named& named : kNames) {
+      if (std::strlen(named.name) == part && std::strncmp(named.name, name, part) == 0) found = named.signal;
+    }
+    if (found == 0 || fault.signalCount == 4) return false;
+    fault.signals[fault.signalCount++] = found;
+    name += part;
+    length -= part;
+    if (plus != nullptr) {
+      ++name;
+      --length;
+    }
+  }
+  return fault.signalCount > 0;
 }
 
 void writeCounts() {
@@ -111,7 +149,10 @@ void setUp() {
       for (int kind = 0; kind < kKindCount; ++kind) {
         std::size_t length = static_cast<std::size_t>(colon1 - faultList);
         if (std::strlen(kKindNames[kind]) == length && std::strncmp(kKindNames[kind], faultList, length) == 0) {
-          injector.faults[kind].error = errorNamed(colon1 + 1, static_cast<std::size_t>(colon2 - colon1 - 1));
+          std::size_t errorLength = static_cast<std::size_t>(colon2 - colon1 - 1);
+          if (!signalsNamed(colon1 + 1, errorLength, injector.faults[kind])) {
+            injector.faults[kind].error = errorNamed(colon1 + 1, errorLength);
+          }
           injector.faults[kind].which = std::strncmp(colon2 + 1, "all", 3) == 0 ? 0 : std::atol(colon2 + 1);
         }
       }
@@ -125,6 +166,10 @@ int faultFor(Kind kind) {
   setUp();
   long number = ++injector.counts[kind];
   const Fault& fault = injector.faults[kind];
+  if (fault.signalCount > 0 && (fault.which == 0 || fault.which == number)) {
+    for (int i = 0; i < fault.signalCount; ++i) kill(getpid(), fault.signals[i]);
+    return 0;
+  }
   if (fault.error == 0) return 0;
   return fault.which == 0 || fault.which == number ? fault.error : 0;
 }
@@ -397,6 +442,27 @@ ssize_t flistxattr(int descriptor, char* names, size_t size) {
     return -1;
   }
   return next<ssize_t (*)(int, char*, size_t)>("flistxattr")(descriptor, names, size);
+}
+
+int nanosleep(const struct timespec* pause, struct timespec* left) {
+  faultFor(kNanosleep);
+  return next<int (*)(const struct timespec*, struct timespec*)>("nanosleep")(pause, left);
+}
+
+int fallocate(int descriptor, int mode, off_t offset, off_t length) {
+  if (int error = faultFor(kFallocate)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, int, off_t, off_t)>("fallocate")(descriptor, mode, offset, length);
+}
+
+int fallocate64(int descriptor, int mode, off64_t offset, off64_t length) {
+  if (int error = faultFor(kFallocate)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, int, off64_t, off64_t)>("fallocate64")(descriptor, mode, offset, length);
 }
 
 int dup(int descriptor) {

@@ -295,7 +295,8 @@ TEST(WindowsListSafety, AHeldNewestListIsPresentNotMissing) {
 constexpr int kControlCStatus = 0xC000013A & 0xFF;
 
 // Ctrl+C while the last slot waits out an output another program holds: the
-// run ends as stopped, without the End entry.
+// run ends as stopped there, without the End entry and without the slot's
+// event (the stop ended the wait, not the holder).
 TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   ScratchFolder folder("wine-stop-waiting");
   fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
@@ -323,6 +324,7 @@ TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   const std::string log = readWholeFile(folder / "BRAX.LOG");
   EXPECT_NE(log.find("BRAX Start, "), std::string::npos) << log;
   EXPECT_EQ(log.find("BRAX Ende, "), std::string::npos) << log;
+  EXPECT_EQ(log.find("kann nicht erzeugt werden"), std::string::npos) << log;
   EXPECT_EQ(readWholeFile(folder / "OUT1.TXT"), kOldOutput);
 }
 
