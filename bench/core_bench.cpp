@@ -2,6 +2,8 @@
 // the progress line.
 #include <benchmark/benchmark.h>
 
+#include "run/progress_figure.h"
+
 #include "convert/line_conversion.h"
 #include "files/text_file.h"
 
@@ -31,11 +33,12 @@ void convertLines(benchmark::State& state) {
 BENCHMARK(convertLines);
 
 void progressFigure(benchmark::State& state) {
-  long double value = 12.345L;
+  constexpr std::int64_t kSize = 52'000'000;
+  std::int64_t read = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(realText(value, 1));
-    value += 0.001L;
-    if (value > 100.0L) value = 0.0L;
+    benchmark::DoNotOptimize(brax::progressFigure(read, kSize));
+    read += 4099;
+    if (read > kSize) read = 0;
   }
 }
 BENCHMARK(progressFigure);

@@ -2,13 +2,13 @@
 # Without GoogleTest the tests are left out with a message, so a plain
 # `cmake -S . -B build && cmake --build build` builds brax anyway.
 #
-# Native builds use the installed GoogleTest (libgtest-dev). A cross-build for
-# Windows compiles GoogleTest from Debian's source package (googletest, in
-# /usr/src/googletest) with the same toolchain, since no prebuilt MinGW
-# library exists.
-if(CMAKE_CROSSCOMPILING AND WIN32)
+# Native builds use the installed GoogleTest (libgtest-dev). A cross-build
+# (for Windows, or for another processor's Linux) compiles GoogleTest from
+# Debian's source package (googletest, in /usr/src/googletest) with the same
+# toolchain, since no prebuilt library for the target exists.
+if(CMAKE_CROSSCOMPILING)
   set(BRAX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-    "GoogleTest source tree compiled into the Windows cross-build")
+    "GoogleTest source tree compiled into the cross-build")
   if(NOT EXISTS ${BRAX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
     set(BRAX_GOOGLETEST_FOUND OFF)
     return()
@@ -34,7 +34,7 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
   # List the tests when ctest starts rather than right after each link, so
-  # the build itself never starts Wine.
+  # the build itself never starts Wine or qemu.
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   set(BRAX_GOOGLETEST_FOUND ON)
 else()

@@ -103,6 +103,24 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build.*/" "/demo-run/")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross-build (cmake/linux-*.cmake) names its Debian architecture, which
+# dpkg on the building machine cannot tell, and takes its dependencies from
+# the target's libraries under /usr/TRIPLET, where the cross compiler's C
+# library lies (cmake/packaging-cross-depends.cmake).
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(brax_debian_arches "aarch64=arm64;armv7l=armhf;i686=i386")
+  foreach(pair ${brax_debian_arches})
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 processor)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
+      list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    endif()
+  endforeach()
+  set(CPACK_BRAX_BINARY_DIR ${PROJECT_BINARY_DIR})
+  set(CPACK_BRAX_PROGRAM ${PROJECT_BINARY_DIR}/brax)
+  set(CPACK_BRAX_TARGET_LIBDIR /usr/${BRAX_CROSS_TRIPLET}/lib)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging-cross-depends.cmake)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # Debian wants the manual page and the changelog compressed (gzip -9n); done

@@ -20,6 +20,11 @@ function(brax_program_flags target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "STATIC_LIBRARY")
       target_compile_options(${target} PUBLIC -fno-optimize-sibling-calls)
+      # 32-bit ARM unwinds with tables that -fno-exceptions leaves out;
+      # the report's callers need them, from any instruction (a fault).
+      if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+        target_compile_options(${target} PUBLIC -fasynchronous-unwind-tables)
+      endif()
       # Line tables for the fault report's addresses: the MinGW addr2line
       # names no line without them (the ELF build gets them from
       # RelWithDebInfo when asked).

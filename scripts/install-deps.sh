@@ -8,6 +8,8 @@
 #   package        building and checking the .deb and the .zip
 #   windows-build  cross-building brax.exe
 #   windows        brax.exe's tests under Wine
+#   linux-cross    cross-building brax for arm64, armhf and i386 and running
+#                  it under qemu-user
 #   fuzz           the libFuzzer targets (fuzz.sh adds clang's runtime)
 #   all            every one of them
 set -euo pipefail
@@ -15,9 +17,9 @@ here=$(dirname "$0")
 
 # The purposes each purpose builds on: it takes their rows too.
 declare -A builds_on=(
-  [build]=tools [windows-build]=tools [fuzz]=tools
+  [build]=tools [windows-build]=tools [fuzz]=tools [linux-cross]=tools
   [test]=build [bench]=build [package]=build [windows]="build windows-build"
-  [all]="test bench package windows fuzz"
+  [all]="test bench package windows fuzz linux-cross"
 )
 
 # purpose | the check that shows it is there | the Debian package that brings it
@@ -49,6 +51,11 @@ windows       | test -f /usr/src/googletest/CMakeLists.txt        | googletest
 windows       | command -v script                                 | bsdutils
 windows       | command -v tmux                                   | tmux
 fuzz          | command -v clang++                                | clang
+linux-cross   | command -v aarch64-linux-gnu-g++                  | g++-aarch64-linux-gnu
+linux-cross   | command -v arm-linux-gnueabihf-g++                | g++-arm-linux-gnueabihf
+linux-cross   | command -v i686-linux-gnu-g++                     | g++-i686-linux-gnu
+linux-cross   | test -x /usr/libexec/qemu-binfmt/aarch64-binfmt-P | qemu-user-static
+linux-cross   | test -f /usr/src/googletest/CMakeLists.txt        | googletest
 ROWS
 )
 # What the rows are for, where the package's name does not say it: setsid
@@ -56,7 +63,10 @@ ROWS
 # mandoc checks the manual page, setfacl puts access lists on old lists,
 # ifcico's indexer and lookup read brax's lists, a test reads local times in
 # Europe/Berlin, mawk is the conversion the benchmarks compare against and
-# GNU time their peak memory, script(1) gives Wine a pseudo-terminal. Debian's
+# GNU time their peak memory, script(1) gives Wine a pseudo-terminal, the
+# cross compilers bring their C library (libc6-dev-ARCH-cross, under
+# /usr/TRIPLET) and binutils (addr2line), and googletest is compiled into
+# every cross-build's tests. Debian's
 # wine64 keeps its loader and server in /usr/lib/wine, off the PATH.
 
 declare -A wanted=()

@@ -46,7 +46,8 @@ TEST_F(FatalReportTest, LinesNumbersAndDigits) {
             "  0x00000007\r\n"
             "\r\n");
   ErrorSite bare;
-  bare.location = 0x1234567890ABCDEFu;  // higher bits are cut, never the low 8 digits
+  // Higher bits are cut, never the low 8 digits (a 32-bit build has none).
+  bare.location = static_cast<std::uintptr_t>(0x1234567890ABCDEFull);
   EXPECT_EQ(reportText(65535, bare, kMaxCallers),
             "Runtime error 65535 at 0x90ABCDEF\r\n  0x90ABCDEF\r\n\r\n");
 }

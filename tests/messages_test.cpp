@@ -1,4 +1,5 @@
 #include "run/messages.h"
+#include "run/progress_figure.h"
 
 #include <gtest/gtest.h>
 
@@ -106,10 +107,10 @@ std::int64_t countAtPoint(std::int64_t point, std::int64_t size) {
 TEST(Messages, ProgressStepsNeverHideAFigureChange) {
   auto sameFigureWithinSteps = [](std::int64_t size, std::int64_t from, std::int64_t to) {
     ProgressStep previous = progressStep(from, size);
-    BoundedText previousFigure = realText(progressPercent(from, size), 1);
+    BoundedText previousFigure = progressFigure(from, size);
     for (std::int64_t read = from + 1; read <= to; ++read) {
       ProgressStep step = progressStep(read, size);
-      BoundedText figure = realText(progressPercent(read, size), 1);
+      BoundedText figure = progressFigure(read, size);
       if (step.step == previous.step && !step.onPoint && !previous.onPoint) {
         ASSERT_EQ(figure.view(), previousFigure.view()) << "size " << size << " read " << read;
       }
@@ -140,11 +141,6 @@ TEST(Messages, ProgressStepsNeverHideAFigureChange) {
   EXPECT_FALSE(progressStep(2, 2000).onPoint);  // 0.1% is no rounding point
 }
 
-TEST(Messages, ProgressPercent) {
-  EXPECT_EQ(progressPercent(0, 0), 100.0L);  // an empty list is done
-  EXPECT_EQ(progressPercent(50, 200), 25.0L);
-}
-
 // The figure of lists of 2 GiB and more, at the rounding points too.
 TEST(Messages, ProgressFigureOfListsPastTwoGiB) {
   struct Case {
@@ -164,7 +160,7 @@ TEST(Messages, ProgressFigureOfListsPastTwoGiB) {
       {INT64_MAX / 2, INT64_MAX, "50.0"},      {INT64_MAX, INT64_MAX, "100.0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(realText(progressPercent(c.bytesRead, c.inputSize), 1).view(), c.figure)
+    EXPECT_EQ(progressFigure(c.bytesRead, c.inputSize).view(), c.figure)
         << c.bytesRead << " of " << c.inputSize;
   }
 }
@@ -200,7 +196,7 @@ TEST(Messages, ProgressLineIsRewrittenInPlace) {
 TEST(Messages, ProgressLineShowsEveryFigureAsItIsReached) {
   auto showsFigure = [](std::int64_t read, std::int64_t size) {
     writeProgressLine(2, "N", read, size);
-    std::string figure(realText(progressPercent(read, size), 1).view());
+    std::string figure(progressFigure(read, size).view());
     ASSERT_EQ(screenRowText(1),
               "  * Datei #2 N zu " + std::string(5 - figure.size(), ' ') + figure + "% bearbeitet.")
         << "size " << size << " read " << read;
@@ -261,7 +257,7 @@ TEST(Messages, ProgressLinesLeftOutChangeNothingOnScreen) {
     startProgressLine();
     for (std::int32_t read : c.bytesRead) {
       writeProgressLine(1, "N", read, 200);
-      std::string figure(realText(progressPercent(read, 200), 1).view());
+      std::string figure(progressFigure(read, 200).view());
       std::string line =
           "  * Datei #1 N zu " + std::string(5 - figure.size(), ' ') + figure + "% bearbeitet.\r\n";
       writeScreenBytes(expected, reinterpret_cast<const unsigned char*>(line.data()),

@@ -1,4 +1,5 @@
 #include "run/messages.h"
+#include "run/progress_figure.h"
 
 #include <charconv>
 #include <cstdint>
@@ -135,13 +136,6 @@ void writeConfigurationMissing(const ConfigurationPlaces& places) {
   copyProblemToErrorStream(line.view());
 }
 
-long double progressPercent(std::int64_t bytesRead, std::int64_t inputSize) {
-  if (inputSize == 0) return 100.0L;
-  // The 64-bit significand holds every byte count exactly.
-  long double share = static_cast<long double>(bytesRead) / static_cast<long double>(inputSize);
-  return share * 100.0L;
-}
-
 namespace {
 
 // Below 2^50 bytes (1 PiB, far past any list) the extended precision of the
@@ -225,7 +219,7 @@ void writeProgressLine(int slot, const BoundedText& input, std::int64_t bytesRea
   bool inPlace = lastProgress.inPlace && column == lastProgress.column && row == lastProgress.row;
   if (inPlace && bytesRead >= lastProgress.quietFrom && bytesRead < lastProgress.quietBelow) return;
   ProgressStep step = progressStep(bytesRead, inputSize);
-  BoundedText figure = realText(progressPercent(bytesRead, inputSize), 1);
+  BoundedText figure = progressFigure(bytesRead, inputSize);
   if (inPlace && figure == lastProgress.figure) {
     rememberStep(step, inputSize);
     return;

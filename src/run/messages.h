@@ -24,8 +24,7 @@ void writeConfigurationMissing(const ConfigurationPlaces& places);
 // startProgressLine comes before the first line of each list.
 void startProgressLine();
 void writeProgressLine(int slot, const BoundedText& input, std::int64_t bytesRead, std::int64_t inputSize);
-// The figure of the progress line; an empty list counts as done.
-long double progressPercent(std::int64_t bytesRead, std::int64_t inputSize);
+// The figure of the progress line is progressFigure (progress_figure.h).
 
 // Where the progress lies between the points at which its figure changes
 // (0.05%, 0.15%, ...: bytesRead * 2000 / inputSize crossing an odd whole

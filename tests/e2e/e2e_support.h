@@ -10,6 +10,13 @@ namespace e2e {
 std::string toolPath(const std::string& name);
 std::string braxPath();
 
+// A program of the tree under test, by its path in that tree ("brax",
+// "tests/fault_probe"): this build's, or, with BRAX_E2E_TARGET_TREE naming
+// another tree (a cross-build run under qemu-user, scripts/test-cross.sh),
+// that tree's. The other tools and the preloaded libraries stay this
+// build's.
+std::string targetProgram(const std::string& pathInTree);
+
 // What a holder runs once it holds its file: it says so (a file `held`),
 // then waits until brax is done (a file `done`).
 constexpr char kHoldUntilDone[] = "echo > held; while [ ! -e done ]; do sleep 0.01; done";

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "brax_folder.h"
+#include "e2e_support.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
 
@@ -19,7 +22,40 @@ using testsupport::ProcessResult;
 using testsupport::runProcess;
 using testsupport::writeWholeFile;
 
-const std::string kProbe = std::string(BRAX_TOOLS_DIR) + "/fault_probe";
+const std::string kProbe = e2e::targetProgram("tests/fault_probe");
+
+// The processor the probe was built for (the ELF header's e_machine).
+enum class Machine { x86_64, i386, aarch64, arm, other };
+Machine probeMachine() {
+  std::ifstream file(kProbe, std::ios::binary);
+  unsigned char header[20] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  switch (header[18] | header[19] << 8) {
+    case 62: return Machine::x86_64;
+    case 3: return Machine::i386;
+    case 183: return Machine::aarch64;
+    case 40: return Machine::arm;
+    default: return Machine::other;
+  }
+}
+const Machine kMachine = probeMachine();
+const bool kX86 = kMachine == Machine::x86_64 || kMachine == Machine::i386;
+
+// Floating-point faults trap on x86 (the x87 setting). ARM keeps the IEEE
+// default, every exception masked, since most ARM cores cannot trap them.
+// A cross-built ARM tree runs under qemu-user (scripts/test-cross.sh); an
+// i386 one on the processor itself.
+bool floatFaultsTrap() { return kX86; }
+bool emulated() { return !kX86; }
+
+// The addr2line that reads the probe's processor.
+std::string addr2line() {
+  switch (kMachine) {
+    case Machine::aarch64: return "aarch64-linux-gnu-addr2line";
+    case Machine::arm: return "arm-linux-gnueabihf-addr2line";
+    default: return "addr2line";
+  }
+}
 
 struct Report {
   std::string problem;  // empty when the text is one well-formed report
@@ -64,7 +100,7 @@ Report parseReport(const std::string& text) {
 // The function addr2line names for an offset in the probe; empty without
 // addr2line.
 std::string functionAt(const std::string& offset) {
-  std::string command = "addr2line -f -C -e '" + kProbe + "' 0x" + offset + " 2>/dev/null";
+  std::string command = addr2line() + " -f -C -e '" + kProbe + "' 0x" + offset + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   char line[512] = {};
@@ -73,7 +109,7 @@ std::string functionAt(const std::string& offset) {
   return line;
 }
 
-bool haveAddr2line() { return std::system("addr2line --version >/dev/null 2>&1") == 0; }
+bool haveAddr2line() { return std::system((addr2line() + " --version >/dev/null 2>&1").c_str()) == 0; }
 
 ProcessResult probe(const std::string& name, OutputTarget target = OutputTarget::pipe,
                     const std::string& outputPath = "") {
@@ -81,20 +117,25 @@ ProcessResult probe(const std::string& name, OutputTarget target = OutputTarget:
 }
 
 TEST(FaultTable, EachFailureEndsWithItsNumber) {
+  enum Where { everywhere, floatTraps, noFloatTraps, x86 };
   struct Row {
     const char* probeCase;
     int status;
     unsigned reported;  // 0: nothing on standard output
+    Where where = everywhere;
   };
+  const bool traps = floatFaultsTrap();
   const Row rows[] = {
-      {"float-divide", 200, 200},
-      {"float-invalid", 207, 207},
-      {"float-overflow", 205, 205},
-      {"integer-divide", 200, 200},
+      {"float-divide", 200, 200, floatTraps},
+      {"float-invalid", 207, 207, floatTraps},
+      {"float-overflow", 205, 205, floatTraps},
+      // Without the traps the masked results come out and the run goes on.
+      {"float-divide", 0, 0, noFloatTraps},
+      {"integer-divide", 200, 200, x86},  // ARM divides by zero without a fault
       {"access", 216, 216},
       {"stack-overflow", 202, 202},
       {"illegal", 217, 217},
-      {"int3", 217, 217},
+      {"int3", 217, 217, x86},
       {"range", 201, 201},
       {"add-overflow", 215, 215},
       {"io-2", 2, 2},
@@ -107,12 +148,18 @@ TEST(FaultTable, EachFailureEndsWithItsNumber) {
       {"sent-trap", 128 + 5, 0},
   };
   for (const Row& row : rows) {
+    if ((row.where == floatTraps && !traps) || (row.where == noFloatTraps && traps) || (row.where == x86 && !kX86)) {
+      continue;
+    }
     SCOPED_TRACE(row.probeCase);
     ProcessResult run = probe(row.probeCase);
     EXPECT_EQ(run.status, row.status);
     if (row.reported == 0) {
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "");
+      // qemu-user says on standard error that a signal ended its program.
+      if (!emulated()) {
+        EXPECT_EQ(run.err, "");
+      }
       continue;
     }
     // Standard output is a pipe, standard error another: the report on both.
@@ -165,15 +212,19 @@ TEST(FaultReport, NineCallersOnATerminalAndAtMost257Otherwise) {
   ProcessResult overflow = probe("stack-overflow");
   Report deep = parseReport(overflow.out);
   EXPECT_EQ(deep.problem, "");
-  EXPECT_EQ(deep.callers.size(), 257u);
+  // 32-bit ARM's unwind tables describe a routine after its prologue only,
+  // and the overflow strikes in the prologue: no caller can be found there.
+  EXPECT_EQ(deep.callers.size(), kMachine == Machine::arm ? 0u : 257u);
 }
 
 TEST(FaultReport, OffsetsNameTheCodeForAddr2line) {
   if (!haveAddr2line()) GTEST_SKIP() << "addr2line is not installed";
-  Report divide = parseReport(probe("float-divide").out);
-  ASSERT_EQ(divide.problem, "");
-  EXPECT_NE(functionAt(divide.location).find("floatDivide"), std::string::npos)
-      << "the x87 instruction that failed, not the one that trapped";
+  if (floatFaultsTrap()) {
+    Report divide = parseReport(probe("float-divide").out);
+    ASSERT_EQ(divide.problem, "");
+    EXPECT_NE(functionAt(divide.location).find("floatDivide"), std::string::npos)
+        << "the x87 instruction that failed, not the one that trapped";
+  }
   Report access = parseReport(probe("deep-access").out);
   ASSERT_EQ(access.problem, "");
   EXPECT_NE(functionAt(access.location).find("accessViolation"), std::string::npos);

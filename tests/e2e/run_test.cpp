@@ -63,6 +63,21 @@ TEST_F(RunTest, ConvertsAListAndGivesTheOutputTheInputTime) {
   EXPECT_EQ(readWholeFile(path("in.lst")), kList3d);
 }
 
+TEST_F(RunTest, AFigureOnARoundingPointIsTheSameOnEveryProcessor) {
+  // 1,999 bytes of 2,000 before the final 0x1A: 99.95% exactly, which the
+  // x87 unit's extended precision rounds down.
+  std::string list = "Host,999,2:250/300,Bonn,Boss_Name,-Unpublished-,300,\r\n";
+  const std::string point = ",1,Point_Eins,Bonn,Point_Eins,-Unpublished-,300,\r\n";
+  while (list.size() + point.size() + 3 <= 1999) list += point;
+  list += ";" + std::string(1999 - list.size() - 3, 'x') + "\r\n\x1A";
+  ASSERT_EQ(list.size(), 2000u);
+  config("NODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\n");
+  writeWholeFile(path("in.lst"), list);
+  RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("  * Datei #1 IN.LST zu  99.9% bearbeitet."), std::string::npos) << result.out;
+}
+
 TEST_F(RunTest, CommentsKeptWhenAsked) {
   // brax.cfg in lower case serves too: names are found case-blind.
   writeWholeFile(path("brax.cfg"),

@@ -2,6 +2,7 @@
 // start-up frame as brax, so the end-to-end tests can check how faults and
 // failed checks end the process: exit status and report.
 #include <climits>
+#include <limits>
 #include <cstring>
 
 #include "base/checks.h"
@@ -15,9 +16,11 @@ namespace {
 
 volatile long double zero = 0.0L;
 volatile long double one = 1.0L;
-volatile long double huge = 1e4000L;
-volatile long double tiny = 1e-4000L;
-volatile long double denormal = 1e-4940L;
+// The limits of this processor's long double (80 bits on x86, 128 on
+// aarch64, 64 on armhf).
+volatile long double huge = std::numeric_limits<long double>::max();
+volatile long double tiny = std::numeric_limits<long double>::min();
+volatile long double denormal = std::numeric_limits<long double>::denorm_min();
 volatile long double result = 0.0L;
 volatile int sink = 0;
 volatile bool deeper = true;
@@ -41,8 +44,8 @@ void integerDivide() {
   // In assembly: written in C++ a division by zero would be undefined
   // behaviour, which the sanitizer build reports before it reaches the CPU.
   unsigned int quotient = 1;
-  unsigned int divisor = 0;
 #if defined(__x86_64__) || defined(__i386__)
+  unsigned int divisor = 0;
   asm volatile("xorl %%edx, %%edx\n\tdivl %1" : "+a"(quotient) : "r"(divisor) : "rdx", "cc");
 #endif
   sink = static_cast<int>(quotient);
