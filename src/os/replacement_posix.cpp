@@ -285,11 +285,13 @@ bool takeOverLooks(Handle old, Handle created) {
 std::uint16_t putInPlace(Handle created, const char* newPath, Handle old, const Place& place) {
   int descriptor = descriptorOf(created);
   int within = folderOf(place);
-  // On disk before it is named: after a crash the name holds the old list
-  // or the new one, whole.
+  // The old list's owner and bits, then all of it on disk before it is
+  // named: after a crash the name holds the old list or the new one, whole
+  // and with the old one's looks.
   std::uint16_t code = 0;
-  if (uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL) code = codeFromErrno(errno);
-  if (code == 0 && old != kNoHandle) code = giveOwner(descriptor, descriptorOf(old));
+  if (old != kNoHandle) code = giveOwner(descriptor, descriptorOf(old));
+  if (code == 0 && uninterrupted([&] { return ::fsync(descriptor); }) != 0 && errno != EINVAL)
+    code = codeFromErrno(errno);
   if (code == 0 && !stillLeadsToHeld(place, old)) code = kAccessDenied;
   if (code == 0 && uninterrupted([&] { return ::renameat(within, newPath, within, place.name); }) != 0)
     code = codeFromErrno(errno);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
 
@@ -35,16 +37,27 @@ bool wholeLines(const std::string& entries) {
   return entries.find('\0') == std::string::npos && (entries.empty() || entries.ends_with("\r\n"));
 }
 
+bool sameFile(const FileData& file, const FileData& wanted) {
+  return *file.bytes == *wanted.bytes && file.seconds == wanted.seconds && file.nanos == wanted.nanos &&
+         file.bits == wanted.bits;
+}
+
+std::string looksOf(const FileData& file) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%zu bytes, time %lld.%09ld, bits %#o (%#x)", file.bytes->size(), file.seconds,
+                file.nanos, file.bits, file.bits);
+  return text;
+}
+
 }  // namespace
 
 std::string lossIn(const Picture& state, const Expectation& expected) {
   for (const ListExpectation& list : expected.lists) {
-    std::string bytes;
-    bool present = state.bytesOf(list.name, &bytes);
-    bool old = list.old.has_value() ? present && bytes == *list.old : !present;
-    if (!old && !(present && bytes == list.whole))
-      return list.name + " is neither the old list nor the whole new one (" +
-             (present ? std::to_string(bytes.size()) + " bytes" : std::string("missing")) + ")";
+    const FileData* file = state.fileOf(list.name);
+    bool old = list.old.has_value() ? file != nullptr && sameFile(*file, *list.old) : file == nullptr;
+    if (!old && !(file != nullptr && sameFile(*file, list.whole)))
+      return list.name + " is neither the old list nor the whole new one, with its time and bits (" +
+             (file != nullptr ? looksOf(*file) : std::string("missing")) + "; new: " + looksOf(list.whole) + ")";
   }
 
   std::string log;
@@ -55,34 +68,44 @@ std::string lossIn(const Picture& state, const Expectation& expected) {
   if (!wholeLines(entries) || !startsWith(expected.finalLog.substr(before.size()), entries))
     return "a log line is cut or out of order: " + std::to_string(entries.size()) + " bytes after the earlier ones";
   for (int slot : loggedConversions(entries)) {
-    std::string bytes;
     const std::string& output = expected.slotOutputs[static_cast<std::size_t>(slot - 1)];
     for (const ListExpectation& list : expected.lists) {
-      if (list.name == output && !(state.bytesOf(output, &bytes) && bytes == list.whole))
+      const FileData* file = state.fileOf(output);
+      if (list.name == output && !(file != nullptr && sameFile(*file, list.whole)))
         return "the log records slot " + std::to_string(slot) + " converted, but " + output + " is not the new list";
     }
   }
   return "";
 }
 
-std::string recoveryLoss(const Picture& state, const Expectation& expected, const std::string& brax) {
-  testsupport::ScratchFolder folder("crash-state");
-  if (::link(brax.c_str(), folder.file(kProgramName).c_str()) != 0) return "cannot link brax into a state folder";
+std::string nextRunKey(const Picture& state, const Expectation& expected) {
+  std::string key;
   for (const auto& [name, inode] : state.names) {
     const FileData& file = state.files.at(inode);
-    const std::string path = folder.file(name);
-    testsupport::writeWholeFile(path, file.bytes);
-    ::chmod(path.c_str(), file.bits);
-    if (file.seconds >= 0) {
-      struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(file.seconds), file.nanos}};
-      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
+    key += name + "\n";
+    bool listed = name == kLogName;
+    for (const ListExpectation& list : expected.lists) listed = listed || list.name == name;
+    if (listed)
+      key += std::to_string(std::hash<std::string>()(*file.bytes)) + " " + std::to_string(file.seconds) + "." +
+             std::to_string(file.nanos) + " " + std::to_string(file.bits) + "\n";
   }
-  testsupport::ProcessResult run = testsupport::runProcess(std::string("./") + kProgramName, {}, folder.path());
-  if (run.status != 0) return "the next run ended with " + std::to_string(run.status) + ": " + run.err;
+  return key;
+}
+
+std::string recoveryLoss(const Picture& state, const Expectation& expected, const Side& side) {
+  testsupport::ScratchFolder folder("crash-state");
+  if (::link(side.brax.c_str(), folder.file(programName(side)).c_str()) != 0)
+    return "cannot link brax into a state folder";
+  writeInto(folder.path(), state, side);
+  std::string errors;
+  int status = plainRun(folder.path(), side, &errors);
+  if (status != 0) return "the next run ended with " + std::to_string(status) + ": " + errors;
   for (const ListExpectation& list : expected.lists) {
-    if (testsupport::readWholeFile(folder.file(list.name)) != list.whole)
-      return "the next run did not leave " + list.name + " converted";
+    struct stat info {};
+    if (testsupport::readWholeFile(folder.file(list.name)) != *list.whole.bytes ||
+        ::stat(folder.file(list.name).c_str(), &info) != 0 || info.st_mtim.tv_sec != list.whole.seconds ||
+        (side.rules == Rules::posix && (info.st_mode & 07777) != list.whole.bits))
+      return "the next run did not leave " + list.name + " converted, with its time and bits";
   }
   std::string crashedLog;
   state.bytesOf(kLogName, &crashedLog);
@@ -90,7 +113,7 @@ std::string recoveryLoss(const Picture& state, const Expectation& expected, cons
   if (!startsWith(log, crashedLog) || !wholeLines(log.substr(crashedLog.size())) ||
       log.find("BRAX Ende, ") == std::string::npos)
     return "the next run's log entries are not whole lines after the crashed log";
-  if (testsupport::runShell("ls -a | grep -c brax-new", folder.path()).out != "0\n")
+  if (testsupport::runShell("ls -a | grep -ci brax-new", folder.path()).out != "0\n")
     return "the next run left a new list beside an output";
   return "";
 }

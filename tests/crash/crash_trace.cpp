@@ -27,10 +27,15 @@ bool readTrace(const std::string& file, std::vector<Call>* calls, std::string* p
       continue;
     }
     words >> call.inode;
-    if (call.kind == "create" || call.kind == "unlink") {
+    std::string last;
+    if (call.kind == "create") {
+      words >> call.name >> call.bits;
+    } else if (call.kind == "unlink") {
       words >> call.name;
     } else if (call.kind == "rename") {
       words >> call.name >> call.to;
+      call.synced = (words >> last) && last == "synced";
+      words.clear();
     } else if (call.kind == "trunc") {
       words >> call.offset;
     } else if (call.kind == "write") {
@@ -42,8 +47,7 @@ bool readTrace(const std::string& file, std::vector<Call>* calls, std::string* p
         return false;
       }
       call.bytes = data.substr(at, count);
-      std::string synced;
-      call.synced = (words >> synced) && synced == "synced";
+      call.synced = (words >> last) && last == "synced";
       words.clear();
     } else if (call.kind == "time") {
       words >> call.seconds >> call.nanos;

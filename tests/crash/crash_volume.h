@@ -1,17 +1,25 @@
 // The weakest persistence the model grants a folder of files, in the
 // spirit of ALICE (madthanu/alice, alicedefaultfs.py): what a recorded call
 // changes is at once in the picture programs see ("current"), but reaches
-// the disk ("durable") only by an fsync, or earlier in any order:
-//   - a file's bytes, size, time and bits by an fsync of that file;
-//   - a name made, moved or removed by an fsync of its folder;
-//   - a rename is one step (the new name gets the file, the old one loses
-//     it), never half done;
-//   - a write not yet synced may reach the disk in part: a prefix of it, or
-//     its size with zeros where its bytes should be.
+// the disk ("durable") only by a sync, or earlier in any order. Two sets of
+// rules (docs/DEVELOPING.md, "Crash states"):
+//   POSIX:   a file's bytes, size, time and bits by an fsync of that file;
+//            a name made, moved or removed by an fsync of its folder;
+//   Windows: a file's bytes, size, time, attributes and its own names (made,
+//            moved, removed) by a FlushFileBuffers of that file; a rename
+//            written through is on the disk when the call returns;
+// and on both a write on a file opened to write through (O_DSYNC,
+// FILE_FLAG_WRITE_THROUGH) is on the disk when it returns. A rename is one
+// step (the new name gets the file, the old one loses it), never half done;
+// a write not yet on the disk may have reached it in part: a prefix of it,
+// or its size with zeros where its bytes should be. A write or a truncation
+// gives the file the time of the moment (unknown to the model).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,17 +27,21 @@
 
 namespace crash {
 
+enum class Rules { posix, windows };
+
 struct FileData {
-  std::string bytes;
-  long long seconds = -1;  // the last-write time; -1: the file's own
+  std::shared_ptr<const std::string> bytes = std::make_shared<const std::string>();  // shared until changed
+  long long seconds = -1;  // the last-write time; -1: the moment of its last write, unknown
   long nanos = 0;
-  unsigned bits = 0600;
+  unsigned bits = 0600;  // the permission bits; on Windows the attributes
 };
 
 // The files of one folder: names and what each names.
 struct Picture {
   std::map<std::string, Inode> names;
   std::map<Inode, FileData> files;
+  // The file under a name, or null when there is no such name.
+  const FileData* fileOf(const std::string& name) const;
   // The bytes under a name; false when there is no such name.
   bool bytesOf(const std::string& name, std::string* bytes) const;
 };
@@ -49,6 +61,7 @@ struct Change {
 };
 
 struct Volume {
+  Rules rules = Rules::posix;
   Picture durable;
   Picture current;
   std::vector<Change> pending;  // in the order of the calls
@@ -65,11 +78,23 @@ struct CrashState {
   std::string how;
 };
 
-// The states a cut now can leave: the durable picture with none, all,
-// every prefix, each single one alone and each single one left out of the
-// pending changes, and each pending write cut short after the changes
-// before it (1 byte, half, all but one, every 4096-byte boundary in it, and
-// its size with zeros for its bytes).
-std::vector<CrashState> statesNow(const Volume& volume);
+// Up to this many pending changes, every subset of them is tried.
+constexpr std::size_t kMostForEverySubset = 12;
+// Beyond, this many subsets drawn at random (with the fixed seed of the
+// generator the caller gives), besides the ordered ones.
+constexpr int kRandomSubsets = 256;
+
+struct Tried {
+  long everySubset = 0;    // cuts whose pending changes were tried in every subset
+  long randomSubsets = 0;  // subsets drawn at random, where there were more
+};
+
+// The states a cut now can leave: the durable picture with every subset of
+// the pending changes (beyond kMostForEverySubset: none, all, every prefix,
+// each one alone, each one left out and kRandomSubsets at random); and each
+// pending write cut short (1 byte, half, all but one, every 4096-byte
+// boundary in it, its size as zeros), with none of the other changes, those
+// before it, those after it, and all of them.
+std::vector<CrashState> statesNow(const Volume& volume, std::mt19937_64& random, Tried* tried);
 
 }  // namespace crash

@@ -11,7 +11,8 @@
 // The bytes written go to FILE.data; a write line gives where they start.
 // Files are named by inode number, which a rename keeps:
 //
-//   create INO NAME              a new file (open with O_CREAT made it)
+//   create INO NAME BITS         a new file (open with O_CREAT made it), its
+//                                permission bits
 //   trunc INO SIZE               O_TRUNC or ftruncate
 //   write INO OFFSET COUNT AT    COUNT bytes at OFFSET, from AT in FILE.data;
 //                                "synced" after it: on disk when the call
@@ -165,7 +166,7 @@ int openRecorded(const char* symbol, int folder, const char* path, int flags, mo
   std::string name = nameOf(folder, path);
   ino_t inode = inodeOf(descriptor, &info);
   if (inode != 0 && S_ISREG(info.st_mode)) {
-    if (!existed && !name.empty()) line("create " + number(inode) + " " + name);
+    if (!existed && !name.empty()) line("create " + number(inode) + " " + name + " " + number(info.st_mode & 07777));
     if (existed && (flags & O_TRUNC) != 0) line("trunc " + number(inode) + " 0");
   }
   errno = saved;
