@@ -13,7 +13,7 @@
 #                     LICENSE.TXT; the sample list. Text files with CR LF line ends.
 include(GNUInstallDirs)
 
-set(BRAX_PACKAGE_VERSION 0.16)
+set(BRAX_PACKAGE_VERSION ${PROJECT_VERSION})
 set(BRAX_PACKAGE_CONTACT "brax developers <brax@example.org>" CACHE STRING
   "Maintainer named in the packages")
 set(BRAX_EXAMPLES ${PROJECT_SOURCE_DIR}/examples)

@@ -5,7 +5,8 @@
 // stays in the line). Checked for every line: the output line and the zone
 // the rules leave, whether the line is written, at most 255 bytes out, a
 // Host record becoming "Boss," + zone + ":" + net/node (or passing unchanged
-// when it names no node), lines without a keyword passing unchanged, and
+// when it names no node; while no zone is known, the zone its own address
+// names, or unchanged and the list marked as missing its zone), lines without a keyword passing unchanged, and
 // the byte count growing by length + 2.
 #include <cstdint>
 #include <string>
@@ -77,23 +78,40 @@ std::vector<std::string> parts(const std::string& line) {
   return result;
 }
 
+// What stands before an address's first ':'.
+std::string zoneOf(const std::string& address) {
+  std::size_t colon = address.find(':');
+  return colon == std::string::npos ? std::string() : address.substr(0, colon);
+}
+
 // The boss of a Host record: field 3, else the first UBOSS: flag after it
-// that names a node; empty when there is none.
-std::string bossOf(const std::string& line) {
+// that names a node; empty when there is none. `zone` gets the zone its
+// address names.
+std::string bossOf(const std::string& line, std::string& zone) {
+  zone = zoneOf(field(line, 3));
   std::string node = netNode(field(line, 3));
   if (namesNode(node)) return node;
   std::vector<std::string> all = parts(line);
   for (std::size_t i = 3; i < all.size(); ++i) {
     if (upper(all[i].substr(0, 6)) != "UBOSS:") continue;
+    zone = zoneOf(all[i].substr(6));
     node = netNode(all[i].substr(6));
     if (namesNode(node)) return node;
   }
   return std::string();
 }
 
+bool open(const std::string& zone) { return zone.empty() || zone == "0" || zone == "DETECT"; }
+
+// 1 to 32767, digits only.
+bool zoneNumber(const std::string& text) {
+  return digitsOnly(text) && text.size() <= 5 && std::stol(text) >= 1 && std::stol(text) <= 32767;
+}
+
 struct Model {
   std::string zone;
   std::int64_t bytesRead = 0;
+  bool zoneMissing = false;
 };
 
 // The output line of `line`; updates the model's zone.
@@ -101,13 +119,19 @@ std::string convertInModel(Model& model, const std::string& line) {
   model.bytesRead += static_cast<std::int64_t>(line.size()) + 2;
   std::string keyword = upper(field(line, 1));
   if (keyword == "ZONE") {
-    if (model.zone.empty() || model.zone == "0" || model.zone == "DETECT") model.zone = field(line, 2);
+    if (open(model.zone)) model.zone = field(line, 2);
     return cut(";S " + line);
   }
   if (keyword == "REGION") return cut(";S " + line);
   if (keyword == "HOST") {
-    std::string boss = bossOf(line);
-    return boss.empty() ? line : cut("Boss," + model.zone + ":" + boss);
+    std::string addressZone;
+    std::string boss = bossOf(line, addressZone);
+    if (boss.empty()) return line;
+    if (!open(model.zone)) return cut("Boss," + model.zone + ":" + boss);
+    // No zone known yet: the boss's own, or none at all.
+    if (zoneNumber(addressZone)) return cut("Boss," + addressZone + ":" + boss);
+    model.zoneMissing = true;
+    return line;
   }
   return line;
 }
@@ -136,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!rest.empty()) {
     const std::string line = takeLine(rest);
     const std::int64_t before = state.bytesRead;
+    const bool openBefore = open(model.zone);
     const bool written = convertLine(state, BoundedText(line), comments);
     const std::string expected = convertInModel(model, line);
     const std::string_view output = state.outputLine.view();
@@ -146,10 +171,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(output.size() <= 255, "an output line over 255 bytes");
     if (output != expected) fuzzsupport::fail("the output line differs from the rules", line);
     if (state.currentZone.view() != model.zone) fuzzsupport::fail("the zone differs from the rules", line);
+    expect(state.zoneMissing == model.zoneMissing, "a missing zone is seen otherwise than by the rules", line);
 
     // The stated rules, apart from the model.
     std::string keyword = upper(field(line, 1));
     if (keyword == "HOST" && output != line) {
+      // While no zone is known, a Boss record carries the boss's own.
+      if (openBefore) {
+        const std::string record(output);
+        expect(zoneNumber(record.substr(5, record.find(':') - 5)), "a Boss record without a zone", line);
+      }
       // A Boss record ends in a node; only a zone of 250 bytes or more
       // cuts the colon or the node off.
       const std::size_t colon = output.rfind(':');

@@ -15,7 +15,8 @@
 // check or a sanitizer report is a finding. The list is unchanged unless the
 // configuration names it as an output or the log. Every output named by one
 // slot alone ends with 0x1A, and one converted from the list holds exactly
-// the lines the conversion gives. No unfinished replacement is left behind.
+// the lines the conversion gives; where a Boss record would lack its zone,
+// or the zone setting is no zone, none is written. No unfinished replacement is left behind.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include <thread>
 
 #include "base/bounded_text.h"
+#include "config/setting_keys.h"
 #include "config/settings.h"
 #include "convert/line_conversion.h"
 #include "fuzz_support.h"
@@ -80,8 +82,13 @@ void readSettings(const std::string& path, RunSettings& settings) {
   readSettingsFile(settings, BoundedText(path));
 }
 
+// What stands for a list the run must not convert: a zone setting that is
+// no zone, or a Host record that would become a Boss record without one.
+const std::string kNotConverted = "<not converted>";
+
 // What the run writes for the list with the slot's settings.
 std::string convertedList(const std::string& path, const ListSlot& slot) {
+  if (!valueFits(SettingField::zone, slot.zone.view())) return kNotConverted;
   TextFile file;
   bind(file, BoundedText(path));
   openRead(file);
@@ -99,7 +106,7 @@ std::string convertedList(const std::string& path, const ListSlot& slot) {
   } while (!atEnd(file));
   close(file);
   expect(ioStatus() == 0, "reading the list failed");
-  return out + '\x1A';
+  return state.zoneMissing ? kNotConverted : out + '\x1A';
 }
 
 // The name a ".999" input stands for in the scratch folder: only the list
@@ -228,7 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written;
     bool exists = fuzzsupport::readWholeFile(onDisk(output), &written);
     if (exists) expect(!written.empty() && written.back() == '\x1A', "an output does not end with 0x1A");
-    if (!expected[s].empty() && WEXITSTATUS(status) == 0) {
+    if (expected[s] == kNotConverted && WEXITSTATUS(status) == 0) {
+      expect(!exists, "a list without a zone was written", output);
+    } else if (!expected[s].empty() && WEXITSTATUS(status) == 0) {
       expect(exists, "a list converted from the input is missing", output);
       expect(written == expected[s], "a converted list differs from the conversion", output);
     }

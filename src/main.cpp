@@ -1,4 +1,5 @@
+#include "run/arguments.h"
 #include "run/run_driver.h"
 #include "process/startup.h"
 
-int main() { brax::startUp(brax::runConversion); }
+int main(int argc, char** argv) { brax::startUp(brax::runConversion, {argc, argv}, brax::answerArguments); }

@@ -68,13 +68,10 @@ TEST(LineConversion, Lists) {
        "",
        "YES",
        {{"Zone,0,", ";S Zone,0,"}, {"Zone,5,", ";S Zone,5,"}, {"Host,1,1/2,", "Boss,5:1/2"}}},
-      {"undetected zone settings pass into Boss", "", "YES", {{kHost, "Boss,:250/300"}}},
-      {"zone 0", "0", "YES", {{kHost, "Boss,0:250/300"}}},
-      {"zone DETECT without Zone record", "DETECT", "YES", {{kHost, "Boss,DETECT:250/300"}}},
       {"Zone,2 without a comma gives an empty zone",
        "DETECT",
        "YES",
-       {{"Zone,2", ";S Zone,2"}, {kHost, "Boss,:250/300"}}},
+       {{"Zone,2", ";S Zone,2"}, {"Zone,3,", ";S Zone,3,"}, {"Host,1,1/2,", "Boss,3:1/2"}}},
       {"keywords in any case",
        "2",
        "YES",
@@ -146,11 +143,71 @@ TEST(LineConversion, HostRecordsNameTheirBoss) {
       {"the zone rules stay as they are",
        "DETECT",
        "NO",
-       {{"Host,1,Name,UBOSS:237/10,", "Boss,DETECT:237/10"},
-        {"Zone,2,", nullptr},
-        {"Host,1,Name,UBOSS:237/10,", "Boss,2:237/10"}}},
+       {{"Zone,2,", nullptr}, {"Host,1,Name,UBOSS:237/10,", "Boss,2:237/10"}}},
   };
   for (const ListCase& c : cases) runList(c);
+}
+
+// While the list's zone is open (the setting empty, 0 or DETECT, no Zone
+// record yet), a boss address that names a zone gives its own Boss record
+// that zone and leaves the list's zone open; one that names none marks the
+// list as missing a zone, its record passing unchanged.
+TEST(LineConversion, AnOpenZoneTakesTheBossOwnZoneOrIsMissing) {
+  struct Line {
+    const char* input;
+    const char* output;
+    bool missing;  // zoneMissing after this line
+  };
+  struct Case {
+    const char* label;
+    const char* zone;
+    std::vector<Line> lines;
+  };
+  const Case cases[] = {
+      {"the address's zone, setting empty", "", {{"Host,999,2:250/300,Bonn,", "Boss,2:250/300", false}}},
+      {"the address's zone, setting 0", "0", {{"Host,999,2:250/300.0,", "Boss,2:250/300", false}}},
+      {"each boss its own zone, then a Zone record fixes it",
+       "DETECT",
+       {{"Host,1,2:250/300,", "Boss,2:250/300", false},
+        {"Host,2,1:105/42,", "Boss,1:105/42", false},
+        {"Zone,3,", ";S Zone,3,", false},
+        {"Host,3,1:105/42,", "Boss,3:105/42", false},
+        {"Host,4,105/43,", "Boss,3:105/43", false}}},
+      {"a UBOSS flag's zone", "DETECT", {{"Host,1,Name,x,UBOSS:2:237/10,", "Boss,2:237/10", false}}},
+      {"the largest zone", "DETECT", {{"Host,1,32767:1/2,", "Boss,32767:1/2", false}}},
+      {"no zone in the address", "DETECT", {{"Host,999,250/300,Bonn,", "Host,999,250/300,Bonn,", true}}},
+      {"a UBOSS flag without a zone", "", {{"Host,1,Name,UBOSS:237/10,", "Host,1,Name,UBOSS:237/10,", true}}},
+      {"zone 0 in the address is none", "0", {{"Host,1,0:1/2,", "Host,1,0:1/2,", true}}},
+      {"a zone past 32767 is none", "DETECT", {{"Host,1,32768:1/2,", "Host,1,32768:1/2,", true}}},
+      {"letters are no zone", "DETECT", {{"Host,1,z2:1/2,", "Host,1,z2:1/2,", true}}},
+      {"a blank is no zone", "DETECT", {{"Host,1, 2:1/2,", "Host,1, 2:1/2,", true}}},
+      {"fine until a boss without a zone",
+       "DETECT",
+       {{"Host,1,2:1/2,", "Boss,2:1/2", false}, {"Host,1,1/3,", "Host,1,1/3,", true}, {",1,x,", ",1,x,", true}}},
+      {"a Zone record before it", "DETECT", {{"Zone,2,", ";S Zone,2,", false}, {"Host,1,1/3,", "Boss,2:1/3", false}}},
+      {"a Zone record naming DETECT leaves it open", "", {{"Zone,DETECT,", ";S Zone,DETECT,", false}, {"Host,1,1/3,", "Host,1,1/3,", true}}},
+      {"a configured zone wins over the address", "1", {{"Host,1,2:1/3,", "Boss,1:1/3", false}}},
+  };
+  for (const Case& c : cases) {
+    ConversionState state;
+    startList(state, c.zone);
+    for (const Line& line : c.lines) {
+      EXPECT_TRUE(convertLine(state, line.input, "YES")) << c.label;
+      EXPECT_EQ(state.outputLine.view(), line.output) << c.label << ": " << line.input;
+      EXPECT_EQ(state.zoneMissing, line.missing) << c.label << ": " << line.input;
+    }
+    startList(state, c.zone);
+    EXPECT_FALSE(state.zoneMissing) << c.label << ": a new list starts without";
+  }
+}
+
+TEST(LineConversion, ZoneSettingsAndNumbers) {
+  for (const char* open : {"", "0", "DETECT"}) EXPECT_TRUE(zoneOpen(open)) << open;
+  for (const char* notOpen : {"2", "DETECTX", "detect", "00", " 0"}) EXPECT_FALSE(zoneOpen(notOpen)) << notOpen;
+  for (const char* number : {"1", "2", "32767", "007"}) EXPECT_TRUE(isZoneNumber(number)) << number;
+  for (const char* other : {"", "0", "000", "32768", "99999999999", "2x", "-2", "+2", "2 ", " 2", "²"}) {
+    EXPECT_FALSE(isZoneNumber(other)) << other;
+  }
 }
 
 TEST(LineConversion, BossRecordIsCutAt255Bytes) {

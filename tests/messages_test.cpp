@@ -277,3 +277,25 @@ TEST(Messages, ProgressLinesLeftOutChangeNothingOnScreen) {
 }
 
 }  // namespace
+
+// A line of BRAX.CFG as a problem line shows it: control bytes as '?', cut
+// so that "  ? " and the text fit one row of 80 columns.
+TEST(Messages, ALineNotUnderstoodFitsOneScreenRow) {
+  struct Case {
+    std::int32_t number;
+    std::string line;
+    std::string text;
+  };
+  const std::string prefix = "BRAX.CFG Zeile ";
+  const Case cases[] = {
+      {1, "NODELIST3D_1=x", prefix + "1 nicht verstanden: NODELIST3D_1=x"},
+      {12, std::string("\tZONE_1 \x01\x1B[2J\x7F\xE4", 15), prefix + "12 nicht verstanden: ?ZONE_1 ??[2J?\xE4"},
+      {3, "LOGFILE=" + std::string(200, 'x'), prefix + "3 nicht verstanden: LOGFILE=" + std::string(32, 'x')},
+      {100, "LOGFILE=" + std::string(200, 'x'), prefix + "100 nicht verstanden: LOGFILE=" + std::string(30, 'x')},
+  };
+  for (const Case& c : cases) {
+    BoundedText text = lineNotUnderstoodText(c.number, BoundedText(c.line));
+    EXPECT_EQ(text.view(), c.text);
+    EXPECT_LE(text.length() + 4, 79);
+  }
+}

@@ -1,4 +1,5 @@
 #include "config/settings.h"
+#include "config/setting_keys.h"
 #include "convert/text_helpers.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,74 @@ TEST(Settings, NamesAreShownUpperCasedAndOpenOneFileEach) {
   // A name the settings do not give (a day-numbered list found) opens as shown.
   EXPECT_EQ(openedNameOf(settings, BoundedText("IN.123")).view(), "IN.123");
   EXPECT_EQ(openedNameOf(settings, BoundedText("IN.LST")), first.input.opened);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that looks like a setting (a key's name begins its first word,
+// in any letter case, after any blanks) and sets nothing is kept for the
+// log; lines that set their key, and lines of other text, are not.
+TEST(Settings, LinesThatLookLikeSettingsAndSetNothingAreKept) {
+  struct Case {
+    std::string line;
+    bool cut;
+    bool sets;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"NODELIST3D_1 x", false, true, false},
+      {"zone_1\t2", false, true, false},
+      {"LOGFILE ", false, true, false},
+      {"NODELIST3D_1=x", false, false, true},
+      {"  ZONE_1 2", false, false, true},
+      {"\tLOGFILE x", false, false, true},
+      {"NODELIST3D_10 x", false, false, true},
+      {"COMMENTS_0 YES", false, false, true},
+      {"LOGFILE:brax.log", false, false, true},
+      {"LogFiles x", false, false, true},
+      {"ZONE_1", false, false, true},
+      {"NODELIST4D_2 far.txt", true, false, true},  // cut: its value is not used
+      {"; NODELIST3D_1 x", false, false, false},
+      {"", false, false, false},
+      {"ZONES 2", false, false, false},
+      {"NODELIST x", false, false, false},
+      {"UNKNOWN_1 x", false, false, false},
+      {"x NODELIST3D_1 y", false, false, false},
+  };
+  SettingsProblems problems;
+  std::int32_t number = 0;
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    RunSettings settings;
+    bool set = applySettingLine(settings, BoundedText(c.line), c.cut);
+    EXPECT_EQ(set, c.sets) << c.line;
+    noteLineNotUnderstood(problems, ++number, BoundedText(c.line), set);
+    if (c.kept) expected.push_back(std::to_string(number) + ":" + c.line);
+  }
+  std::vector<std::string> kept;
+  for (int i = 0; i < problems.count; ++i) {
+    kept.push_back(std::to_string(problems.lines[i].number) + ":" + std::string(problems.lines[i].text.view()));
+  }
+  EXPECT_EQ(kept, expected);
+}
+
+// The zone settings that are zones: empty, 0 and DETECT leave it to the
+// list, else a whole number from 1 to 32767. The other keys take any value.
+TEST(Settings, OnlyAZoneSettingCanBeWrong) {
+  for (const char* zone : {"", "0", "DETECT", "1", "2", "32767"}) {
+    EXPECT_TRUE(valueFits(SettingField::zone, zone)) << zone;
+  }
+  for (const char* zone : {"DETCET", "2X", "32768", "-2", "2 3", "2\t3", "0X2"}) {
+    EXPECT_FALSE(valueFits(SettingField::zone, zone)) << zone;
+  }
+  for (SettingField field : {SettingField::input, SettingField::output, SettingField::comments, SettingField::log}) {
+    EXPECT_TRUE(valueFits(field, "2X"));
+    EXPECT_TRUE(valueFits(field, ""));
+  }
+  EXPECT_EQ(keyOf(SettingField::output).name, "NODELIST4D_");
+  EXPECT_EQ(keyOf(SettingField::log).name, "LOGFILE");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/checks.h"
 #include "config/opened_name.h"
+#include "config/setting_keys.h"
 #include "config/slot_preparation.h"
 #include "convert/text_helpers.h"
 #include "process/program_path.h"
@@ -40,18 +41,21 @@ struct SettingLine {
 // or set another slot. A value cut at 255 bytes could name another,
 // existing file: the key then counts as absent and the field gets its
 // default back.
-void setWhenKey(const SettingLine& setting, const BoundedText& key, BoundedText& field,
+// True when the key matched.
+bool setWhenKey(const SettingLine& setting, const BoundedText& key, BoundedText& field,
                 const BoundedText& absent) {
   int n = key.length();
-  if (setting.line.length() <= n || setting.upper.part(1, n) != key) return;
-  if (!isBlank(setting.line.view()[static_cast<std::size_t>(n)])) return;
+  if (setting.line.length() <= n || setting.upper.part(1, n) != key) return false;
+  if (!isBlank(setting.line.view()[static_cast<std::size_t>(n)])) return false;
   field = setting.cut ? absent : valueAfter(setting.line, n);
+  return true;
 }
 
 // A name keeps the value as written in both forms until it is normalised.
-void setNameWhenKey(const SettingLine& setting, const BoundedText& key, FileName& name, const FileName& absent) {
-  setWhenKey(setting, key, name.shown, absent.shown);
+bool setNameWhenKey(const SettingLine& setting, const BoundedText& key, FileName& name, const FileName& absent) {
+  if (!setWhenKey(setting, key, name.shown, absent.shown)) return false;
   name.opened = name.shown;
+  return true;
 }
 
 // Every name of the settings, in the order in which its spelling counts.
@@ -66,19 +70,59 @@ void forEachName(Settings& settings, Visit visit) {
 
 }  // namespace
 
-void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut) {
-  const SettingLine setting{line, upperAscii(line), cut};
-  const RunSettings defaults{};
-  const ListSlot& emptySlot = defaults.slots[0];
-  for (int number = 1; number <= kSlotCount; ++number) {
-    ListSlot& slot = slotOf(settings, number);
-    BoundedText digit = zeroPad(static_cast<std::uint16_t>(number), 1);
-    setNameWhenKey(setting, BoundedText("NODELIST3D_") + digit.view(), slot.input, emptySlot.input);
-    setNameWhenKey(setting, BoundedText("NODELIST4D_") + digit.view(), slot.output, emptySlot.output);
-    setWhenKey(setting, BoundedText("ZONE_") + digit.view(), slot.zone, emptySlot.zone);
-    setWhenKey(setting, BoundedText("COMMENTS_") + digit.view(), slot.comments, emptySlot.comments);
+namespace {
+
+// The name a key sets in `settings` (slot `number`); null for a key that
+// sets a text.
+template <typename Settings>
+auto* nameField(Settings& settings, SettingField field, int number) {
+  auto& slot = settings.slots[number > 0 ? number - 1 : 0];
+  switch (field) {
+    case SettingField::input:
+      return &slot.input;
+    case SettingField::output:
+      return &slot.output;
+    case SettingField::log:
+      return &settings.log;
+    case SettingField::zone:
+    case SettingField::comments:
+      break;
   }
-  setNameWhenKey(setting, "LOGFILE", settings.log, defaults.log);
+  return static_cast<decltype(&slot.input)>(nullptr);
+}
+
+template <typename Settings>
+auto& textField(Settings& settings, SettingField field, int number) {
+  auto& slot = settings.slots[number - 1];
+  return field == SettingField::zone ? slot.zone : slot.comments;
+}
+
+}  // namespace
+
+bool applySettingLine(RunSettings& settings, const BoundedText& line, bool cut) {
+  const SettingLine setting{line, upperAscii(line), cut};
+  static const RunSettings absent{};
+  bool set = false;
+  for (const SettingKey& key : kSettingKeys) {
+    for (int number = key.firstSlot; number <= key.lastSlot; ++number) {
+      BoundedText name(key.name);
+      if (isSlotKey(key)) name.append(zeroPad(static_cast<std::uint16_t>(number), 1));
+      bool matched = false;
+      if (FileName* field = nameField(settings, key.field, number)) {
+        matched = setNameWhenKey(setting, name, *field, *nameField(absent, key.field, number));
+      } else {
+        matched = setWhenKey(setting, name, textField(settings, key.field, number),
+                             textField(absent, key.field, number));
+      }
+      set = set || (matched && !cut);
+    }
+  }
+  return set;
+}
+
+void noteLineNotUnderstood(SettingsProblems& problems, std::int32_t number, const BoundedText& line, bool set) {
+  if (set || !looksLikeSetting(line.view()) || problems.count == SettingsProblems::kCapacity) return;
+  problems.lines[problems.count++] = {number, line};
 }
 
 void normaliseSettings(RunSettings& settings) {
@@ -106,37 +150,42 @@ BoundedText openedNameOf(const RunSettings& settings, const BoundedText& shown) 
 
 namespace {
 
-// Looks for BRAX.CFG in `folder`; a name cut short in a deep folder
-// ("BRAX.CF", "BRAX") is not ours to read, so it is not looked at.
-bool foundIn(const BoundedText& folder, ConfigurationPlaces& places, BoundedText& path) {
-  if (folder.length() + 8 > BoundedText::kCapacity) return false;
-  path = folder + "BRAX.CFG";
-  places.tried[places.count++] = path;
-  return fileExists(path);
+// A name cut short in a deep folder ("BRAX.CF", "BRAX") is not ours to
+// read, so such a folder is not looked in.
+void addPlace(ConfigurationPlaces& places, const BoundedText& folder) {
+  if (folder.length() + 8 > BoundedText::kCapacity) return;
+  places.tried[places.count++] = folder + "BRAX.CFG";
 }
 
 }  // namespace
 
-void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
-  settings = RunSettings();
+ConfigurationPlaces configurationPlaces() {
   // A program path that could not be had whole names no folder: the
   // working folder's BRAX.CFG is not someone else's to take. Started by a
   // bare name, brax names no folder of its own: an installed brax then
   // reads the system's BRAX.CFG.
   ConfigurationPlaces places;
-  BoundedText path;
-  bool found = false;
-  if (programPathUsable()) {
-    BoundedText systemFolder = systemConfigFolder();
-    found = foundIn(directoryOf(programPath()), places, path) ||
-            (!systemFolder.empty() && foundIn(systemFolder, places, path));
+  if (!programPathUsable()) return places;
+  addPlace(places, directoryOf(programPath()));
+  BoundedText systemFolder = systemConfigFolder();
+  if (!systemFolder.empty()) addPlace(places, systemFolder);
+  return places;
+}
+
+void loadSettings(RunSettings& settings, const SettingsProgress& progress) {
+  settings = RunSettings();
+  ConfigurationPlaces places = configurationPlaces();
+  const BoundedText* path = nullptr;
+  for (int i = 0; i < places.count && path == nullptr; ++i) {
+    if (fileExists(places.tried[i])) path = &places.tried[i];
   }
-  if (!found) {
+  if (path == nullptr) {
     progress.configurationMissing(places);
     return;
   }
   progress.readingStarted();
-  readSettingsFile(settings, path);
+  settings.problems.fileRead = true;
+  readSettingsFile(settings, *path);
   progress.stepDone(false);
   prepareSlots(settings, progress.stepDone);
 }
@@ -152,13 +201,15 @@ void readSettingsFile(RunSettings& settings, const BoundedText& path) {
   checkIo();
   BoundedText line;
   bool cut = false;
+  std::int32_t number = 0;
   for (;;) {
     bool done = atEnd(file);
     checkIo();
     if (done) break;
     readLine(file, line, cut);
     checkIo();
-    applySettingLine(settings, line, cut);
+    ++number;
+    noteLineNotUnderstood(settings.problems, number, line, applySettingLine(settings, line, cut));
   }
   close(file);
   checkIo();

@@ -28,9 +28,27 @@ struct ListSlot {
   std::int64_t inputSize = 0;  // bytes; lists of 2 GiB and more too
 };
 
+// A line of BRAX.CFG that looks like a setting (a key's name, in any
+// letter case, begins its first word) and sets nothing: a blank before the
+// key, no blank after it, a slot out of range, a cut line.
+struct UnderstoodNot {
+  std::int32_t number = 0;  // counted from 1
+  BoundedText text;         // as written (the 255 bytes read)
+};
+
+// What the run reports about BRAX.CFG once its log is open: the lines
+// above (the first kCapacity of them), and whether a file was read at all.
+struct SettingsProblems {
+  static constexpr int kCapacity = 32;
+  UnderstoodNot lines[kCapacity];
+  int count = 0;
+  bool fileRead = false;
+};
+
 struct RunSettings {
   ListSlot slots[kSlotCount];
   FileName log = {"NUL", "NUL"};
+  SettingsProblems problems;
 };
 
 // The slot with number 1..9.
@@ -43,6 +61,11 @@ struct ConfigurationPlaces {
   BoundedText tried[2];
   int count = 0;
 };
+
+// Where BRAX.CFG is looked for, in order: beside the executable, then
+// (started by a bare name, on a system that has one) the system's folder.
+// None when the program path gave no usable folder.
+ConfigurationPlaces configurationPlaces();
 
 // What the console shows while the settings are read. The run supplies the
 // texts; reading the settings only says when.
@@ -67,7 +90,12 @@ void readSettingsFile(RunSettings& settings, const BoundedText& path);
 // sets nothing.
 // A `cut` line (longer than the 255 bytes read) sets its key back to the
 // default, as if the key were absent: its cut value is never used.
-void applySettingLine(RunSettings& settings, const BoundedText& line, bool cut = false);
+// True when the line set a key (a cut line sets none).
+bool applySettingLine(RunSettings& settings, const BoundedText& line, bool cut = false);
+
+// Keeps line `number` of BRAX.CFG when it looks like a setting but set
+// nothing (`set` false).
+void noteLineNotUnderstood(SettingsProblems& problems, std::int32_t number, const BoundedText& line, bool set);
 
 // Upper case and no outer spaces for every text of the settings, and each
 // name's opened form.

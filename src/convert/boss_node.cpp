@@ -18,12 +18,20 @@ bool allDigits(std::string_view text) {
 
 constexpr std::string_view kBossFlag = "UBOSS:";
 
+// The zone of an address: what stands before its first ':'.
+BoundedText zoneOfAddress(std::string_view address) {
+  std::size_t colon = address.find(':');
+  return colon == std::string_view::npos ? BoundedText() : BoundedText(address.substr(0, colon));
+}
+
 // The net/node of a UBOSS: flag, the flag's name in any letter case.
-bool bossFlagNode(std::string_view part, BoundedText& netNode) {
+bool bossFlagNode(std::string_view part, BoundedText& netNode, BoundedText& zone) {
   if (part.size() < kBossFlag.size() || !equalCaseBlind(part.data(), kBossFlag.data(), kBossFlag.size())) {
     return false;
   }
-  netNode = netNodeOf(BoundedText(part.substr(kBossFlag.size())));
+  std::string_view address = part.substr(kBossFlag.size());
+  netNode = netNodeOf(BoundedText(address));
+  zone = zoneOfAddress(address);
   return isNetNode(netNode.view());
 }
 
@@ -36,7 +44,14 @@ bool isNetNode(std::string_view text) {
 }
 
 bool findBossNode(std::string_view hostRecord, BoundedText& netNode) {
-  netNode = netNodeOf(BoundedText(commaFieldView(hostRecord, 3)));
+  BoundedText zone;
+  return findBossNode(hostRecord, netNode, zone);
+}
+
+bool findBossNode(std::string_view hostRecord, BoundedText& netNode, BoundedText& zone) {
+  std::string_view address = commaFieldView(hostRecord, 3);
+  netNode = netNodeOf(BoundedText(address));
+  zone = zoneOfAddress(address);
   if (isNetNode(netNode.view())) return true;
 
   // The flags: every part after the third, the last one too, whether a
@@ -49,7 +64,7 @@ bool findBossNode(std::string_view hostRecord, BoundedText& netNode) {
   }
   for (;;) {
     std::size_t comma = rest.find(',');
-    if (bossFlagNode(rest.substr(0, comma), netNode)) return true;
+    if (bossFlagNode(rest.substr(0, comma), netNode, zone)) return true;
     if (comma == std::string_view::npos) return false;
     rest.remove_prefix(comma + 1);
   }

@@ -8,10 +8,6 @@
 namespace brax {
 namespace {
 
-bool zoneStillOpen(const BoundedText& zone) {
-  return zone.empty() || zone.view() == "0" || zone.view() == "DETECT";
-}
-
 // Field 1 of the record, the keyword, compared in any letter case.
 bool keywordIs(std::string_view field1, std::string_view upperKeyword) {
   if (field1.size() != upperKeyword.size()) return false;
@@ -25,9 +21,23 @@ BoundedText commentedOut(const BoundedText& line) { return BoundedText(";S ") + 
 
 }  // namespace
 
+bool zoneOpen(std::string_view zone) { return zone.empty() || zone == "0" || zone == "DETECT"; }
+
+bool isZoneNumber(std::string_view text) {
+  if (text.empty()) return false;
+  std::int32_t value = 0;
+  for (char byte : text) {
+    if (byte < '0' || byte > '9') return false;
+    value = value * 10 + (byte - '0');
+    if (value > 32767) return false;
+  }
+  return value >= 1;
+}
+
 void startList(ConversionState& state, const BoundedText& zoneSetting) {
   state.currentZone = zoneSetting;
   state.bytesRead = 0;
+  state.zoneMissing = false;
 }
 
 bool convertLine(ConversionState& state, const BoundedText& line, const BoundedText& commentsSetting) {
@@ -38,7 +48,7 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
   if (keywordIs(keyword, "ZONE")) {
     // A later Zone record, once the zone is fixed, stays a comment too and
     // leaves the zone alone.
-    if (zoneStillOpen(state.currentZone)) state.currentZone = commaField(line, 2);
+    if (zoneOpen(state.currentZone.view())) state.currentZone = commaField(line, 2);
     state.outputLine = commentedOut(line);
   } else if (keywordIs(keyword, "REGION")) {
     state.outputLine = commentedOut(line);
@@ -47,9 +57,17 @@ bool convertLine(ConversionState& state, const BoundedText& line, const BoundedT
     // file the points after a Boss record without a node under the boss
     // before it.
     BoundedText netNode;
-    if (findBossNode(line, netNode)) {
+    BoundedText addressZone;
+    if (!findBossNode(line, netNode, addressZone)) {
+      state.outputLine = line;
+    } else if (!zoneOpen(state.currentZone.view())) {
       state.outputLine = BoundedText("Boss,") + state.currentZone.view() + ":" + netNode.view();
+    } else if (isZoneNumber(addressZone.view())) {
+      // No zone known for the list yet: the boss's own address names one.
+      state.outputLine = BoundedText("Boss,") + addressZone.view() + ":" + netNode.view();
     } else {
+      // A Boss record without a zone is of no use to any reader.
+      state.zoneMissing = true;
       state.outputLine = line;
     }
   } else {

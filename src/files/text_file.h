@@ -129,6 +129,9 @@ void readLine(TextFile& file, BoundedText& line, bool& cut);
 // begins the file, as editors on Windows write it. Nothing else is read.
 void skipUtf8Mark(TextFile& file);
 bool atEnd(TextFile& file);
+// Back to the first byte of a disk file open for reading, to read it once
+// more (the handle stays held, so its bytes are the same).
+void readFromStart(TextFile& file);
 
 void writeText(TextFile& file, std::string_view text, std::int32_t width = 0);
 void writeChar(TextFile& file, char byte);

@@ -165,4 +165,16 @@ bool atEnd(TextFile& file) {
   return file.buffer[file.position] == kEndOfFile;
 }
 
+void readFromStart(TextFile& file) {
+  if (ioPending() || !readable(file)) return;
+  std::int64_t position = 0;
+  std::uint16_t code = os::seekFile(file.osFile.handle, 0, os::SeekFrom::begin, &position);
+  if (code != 0) {
+    setIoCode(code);
+    return;
+  }
+  file.position = 0;
+  file.end = 0;
+}
+
 }  // namespace brax

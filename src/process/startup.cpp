@@ -120,7 +120,7 @@ void copyProblemToErrorStream(std::string_view line) {
   setIoCode(pending);
 }
 
-void startUp(void (*body)()) {
+void startUp(void (*body)(), const CommandLine& line, ArgumentsAnswer answer) {
   os::installFaultHandlers(raiseFatalError);
   os::installStopSignals();
   loadFloatSetting();
@@ -128,6 +128,11 @@ void startUp(void (*body)()) {
   bindStandardStreams();
   captureProgramPath();
   setIoCode(kNoError);
+  std::uint8_t answered = 0;
+  if (answer != nullptr && answer(line, &answered)) {
+    exitState.completed = true;
+    haltRun(answered);
+  }
   ConsoleSearch search = initConsole();
   if (search != ConsoleSearch::found) reportNoConsole(search);
   body();

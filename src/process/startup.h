@@ -3,6 +3,7 @@
 // implements are declared in base/checks.h.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/portability.h"
@@ -25,11 +26,24 @@ extern TextFile errorOut;
 // with a line feed. A standard error that takes nothing changes nothing.
 void copyProblemToErrorStream(std::string_view line);
 
+// The words the program was started with, as main has them.
+struct CommandLine {
+  int count = 0;
+  char** words = nullptr;
+};
+
+// Answers what the command line asks without a run (help, version, a
+// wrong word): true, with the exit status set, when it did.
+using ArgumentsAnswer = bool (*)(const CommandLine& line, std::uint8_t* status);
+
 // The program entry: fault handlers, floating-point setting, standard
-// streams, program path, console, then `body`, then haltRun(0). Without a
-// console: its message on standard error and status 1. Does not return.
+// streams, program path, then `answer` (if any) on the command line, which
+// may end the process with its status before anything else; then the
+// console, `body`, and haltRun(0). Without a console: its message on
+// standard error and status 1. Does not return.
 // brax runs the conversion in it; test programs run their own body, so
 // faults, the report and the exit status behave exactly as in brax.
-[[noreturn]] BRAX_NOINLINE void startUp(void (*body)());
+[[noreturn]] BRAX_NOINLINE void startUp(void (*body)(), const CommandLine& line = CommandLine(),
+                                        ArgumentsAnswer answer = nullptr);
 
 }  // namespace brax

@@ -7,11 +7,14 @@
 #include "base/checks.h"
 #include "base/error_numbers.h"
 #include "convert/text_helpers.h"
+#include "config/setting_keys.h"
 #include "console/console.h"
+#include "console/console_presenter.h"
 #include "clock/file_time.h"
 #include "files/large_buffer.h"
 #include "process/program_path.h"
 #include "process/startup.h"
+#include "run/platform_texts.h"
 
 namespace brax {
 namespace {
@@ -21,13 +24,13 @@ constexpr std::string_view kBorder =
     "+ - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - +";
 
 // Notice lines: 79 characters, framed like the title.
+// The one on where BRAX.CFG is differs per platform (platform_texts.h).
 constexpr std::string_view kNotices[] = {
     "| | Wandelt FidoNet-Punktlisten vom 3D-Format (Fakenet) in das 4D-Format.   | |",
-    "| | Die Einstellungen stehen in BRAX.CFG im Verzeichnis des Programms.      | |",
     "| | Freie Software (FREEWARE), ohne jede Gewaehrleistung.                   | |",
 };
 static_assert(kBorder.size() == 79);
-static_assert(kNotices[0].size() == 79 && kNotices[1].size() == 79 && kNotices[2].size() == 79);
+static_assert(kNotices[0].size() == 79 && kNotices[1].size() == 79);
 
 constexpr std::string_view kMonths[12] = {" Jan ", " Feb ", " Mar ", " Apr ", " Mai ", " Jun ",
                                           " Jul ", " Aug ", " Sep ", " Okt ", " Nov ", " Dez "};
@@ -51,11 +54,14 @@ struct LineText {
     length += count;
   }
   // "Datei #" + slot + " " + name + tail.
+  void addNumber(std::int32_t number) {
+    char digits[12];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
   void addSlotText(int slot, const BoundedText& name, std::string_view tail) {
     add("Datei #");
-    char digits[12];
-    auto end = std::to_chars(digits, digits + sizeof digits, slot).ptr;
-    add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    addNumber(slot);
     add(" ");
     add(name);
     add(tail);
@@ -99,8 +105,8 @@ void writeBanner() {
   checkIo();
   consoleLine(kNotices[0]);
   consoleLine(kBorder);
+  consoleLine(kConfigurationNotice);
   consoleLine(kNotices[1]);
-  consoleLine(kNotices[2]);
   consoleLine(kBorder);
   consoleLine("  > Multitasker: Windows 9x/NT/2k/XP");
 }
@@ -316,23 +322,28 @@ struct EventText {
   std::string_view tail;  // after "Datei #" + slot + " " + name
   bool onConsole;         // a Converted list shows only a line end there
   bool problem;           // copied to standard error for runs nobody watches
+  std::string_view more;  // after the slot's number or the zone, for the zone events
 };
 
 EventText eventText(RunEvent event) {
   switch (event) {
     case RunEvent::inputNotFound:
-      return {'?', " nicht gefunden.", true, true};
+      return {'?', " nicht gefunden.", true, true, ""};
     case RunEvent::alreadyConverted:
-      return {'*', " war bereits bearbeitet.", true, false};
+      return {'*', " war bereits bearbeitet.", true, false, ""};
     case RunEvent::outputNotCreatable:
-      return {'!', " kann nicht erzeugt werden.", true, true};
+      return {'!', " kann nicht erzeugt werden.", true, true, ""};
     case RunEvent::converted:
-      return {'*', " zu 100.0% bearbeitet.", false, false};
+      return {'*', " zu 100.0% bearbeitet.", false, false, ""};
+    case RunEvent::zoneUnknown:
+      return {'!', ": keine Zone bekannt, ", true, true, " setzen."};
+    case RunEvent::zoneNotNumber:
+      return {'!', ": Zone ", true, true, " ist keine Zahl."};
     case RunEvent::start:
     case RunEvent::end:
       break;
   }
-  return {'>', "", false, false};
+  return {'>', "", false, false, ""};
 }
 
 // Each entry goes to the OS as it is made, so a run that is killed leaves
@@ -346,7 +357,7 @@ void endEntry(RunLog& log) {
 
 }  // namespace
 
-void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name) {
+void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name, const BoundedText& zone) {
   if (event == RunEvent::start || event == RunEvent::end) {
     // The empty line before each Start sets the runs apart in the log.
     if (event == RunEvent::start) endLine(log.file);
@@ -360,15 +371,23 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
 
   checkRange(slot, 1, 9);
   EventText text = eventText(event);
+  LineText entry;
+  entry.addSlotText(slot, name, text.tail);
+  if (event == RunEvent::zoneUnknown) {
+    entry.add(keyOf(SettingField::zone).name);
+    entry.addNumber(slot);
+  }
+  if (event == RunEvent::zoneNotNumber) entry.add(zone);
+  entry.add(text.more);
   writeLogEntry(log, text.marker);
-  writeSlotText(log.file, slot, name, text.tail);
+  writeText(log.file, entry.view());
   endEntry(log);
 
   // The console's line, and a problem's copy on standard error.
   LineText line;
   const char prefix[] = {' ', ' ', text.marker, ' '};
   line.add(std::string_view(prefix, sizeof prefix));
-  line.addSlotText(slot, name, text.tail);
+  line.add(entry.view());
   if (text.onConsole) {
     bool overProgress = lastProgress.length > 0 && cursorColumn() == lastProgress.waitingColumn &&
                         cursorRow() == lastProgress.waitingRow;
@@ -383,6 +402,80 @@ void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name)
   endLine(consoleOut);  // after a Converted list, below its last progress line
   checkIo();
   if (text.problem) copyProblemToErrorStream(line.view());
+}
+
+namespace {
+
+// "?" + stamp + text in the log, "  ? " + text on the console and, where
+// problems go there, on standard error.
+void reportProblem(RunLog& log, std::string_view text) {
+  writeLogEntry(log, '?');
+  writeText(log.file, text);
+  endEntry(log);
+  LineText line;
+  line.add("  ? ");
+  line.add(text);
+  consoleLine(line.view());
+  copyProblemToErrorStream(line.view());
+}
+
+// "BRAX.CFG Datei #n: NODELIST3D_n ohne NODELIST4D_n."
+void reportHalfSlot(RunLog& log, int slot, SettingField given, SettingField missing) {
+  LineText text;
+  text.add("BRAX.CFG Datei #");
+  text.addNumber(slot);
+  text.add(": ");
+  text.add(keyOf(given).name);
+  text.addNumber(slot);
+  text.add(" ohne ");
+  text.add(keyOf(missing).name);
+  text.addNumber(slot);
+  text.add(".");
+  reportProblem(log, text.view());
+}
+
+// The widest console line that fits one row of an 80-column screen: a
+// line of 80 would leave the cursor on the next row and the line end an
+// empty row below it.
+constexpr std::size_t kScreenRowText = 79;
+
+}  // namespace
+
+BoundedText lineNotUnderstoodText(std::int32_t number, const BoundedText& line) {
+  LineText text;
+  text.add("BRAX.CFG Zeile ");
+  text.addNumber(number);
+  text.add(" nicht verstanden: ");
+  std::size_t room = kScreenRowText - 4;  // "  ? " before it on the console
+  for (char byte : line.view()) {
+    if (text.length >= room) break;
+    char shown = static_cast<char>(shownByte(static_cast<unsigned char>(byte)));
+    text.add(std::string_view(&shown, 1));
+  }
+  return BoundedText(text.view());
+}
+
+void reportSettingsProblems(RunLog& log, const RunSettings& settings) {
+  const SettingsProblems& problems = settings.problems;
+  for (int i = 0; i < problems.count; ++i) {
+    BoundedText text = lineNotUnderstoodText(problems.lines[i].number, problems.lines[i].text);
+    reportProblem(log, text.view());
+  }
+  if (!problems.fileRead) return;
+  bool anyList = false;
+  for (const ListSlot& slot : settings.slots) anyList = anyList || !slot.input.shown.empty() || !slot.output.shown.empty();
+  if (!anyList) {
+    reportProblem(log, "BRAX.CFG nennt keine Liste.");
+    return;
+  }
+  for (int number = 1; number <= kSlotCount; ++number) {
+    const ListSlot& slot = settings.slots[number - 1];
+    if (!slot.input.shown.empty() && slot.output.shown.empty()) {
+      reportHalfSlot(log, number, SettingField::input, SettingField::output);
+    } else if (slot.input.shown.empty() && !slot.output.shown.empty()) {
+      reportHalfSlot(log, number, SettingField::output, SettingField::input);
+    }
+  }
 }
 
 void closeLog(RunLog& log) {

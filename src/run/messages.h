@@ -49,7 +49,9 @@ enum class RunEvent : std::uint8_t {
   alreadyConverted,
   outputNotCreatable,
   converted,
-  end
+  end,
+  zoneUnknown,    // a Boss record would have no zone: set ZONE_n
+  zoneNotNumber,  // the slot's zone setting is no zone
 };
 
 // Opens the log for appending, else creates it, else falls back to the null
@@ -57,8 +59,22 @@ enum class RunEvent : std::uint8_t {
 // The message shows the name's shown form.
 void openLog(RunLog& log, const FileName& name);
 // The log entry, then the console line of the event. `name` is the input or
-// the output list, as the event concerns.
-void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name);
+// the output list, as the event concerns; `zone` the zone setting that
+// zoneNotNumber shows.
+void reportEvent(RunLog& log, RunEvent event, int slot, const BoundedText& name,
+                 const BoundedText& zone = BoundedText());
+
+// What BRAX.CFG gave that sets nothing, right after the Start entry: each
+// line that looks like a setting and set nothing, then a file naming no
+// list, or each slot with an input and no output or the other way round.
+// Problem lines: the log, the console, and standard error where problems go
+// there.
+void reportSettingsProblems(RunLog& log, const RunSettings& settings);
+
+// The text of a problem line about line `number` of BRAX.CFG, `line` as
+// written: control bytes shown as '?', cut so that the console's line fits
+// one screen row of 80 columns.
+BoundedText lineNotUnderstoodText(std::int32_t number, const BoundedText& line);
 void closeLog(RunLog& log);
 
 // " 05 Mar 09:04:07 BRAX "

@@ -4,6 +4,7 @@
 
 #include "base/checks.h"
 #include "base/error_numbers.h"
+#include "config/setting_keys.h"
 #include "config/settings.h"
 #include "convert/line_conversion.h"
 #include "run/messages.h"
@@ -60,7 +61,20 @@ bool convertList(RunState& run, int number, const ListSlot& slot) {
   while (!done) {
     readLine(run.input, line);
     checkIo();
-    if (convertLine(run.conversion, line, slot.comments)) {
+    // On a disk input a Host record without a zone, which the reading
+    // through did not see, passes unchanged: only a list changed meanwhile
+    // (by a program that takes no lock) has one, and the new list is then
+    // not put in place. An input that was not read through (a device) ends
+    // its list here: the new list is dropped.
+    bool written = convertLine(run.conversion, line, slot.comments);
+    if (run.conversion.zoneMissing && !isDiskFile(run.input)) {
+      abandon(run.output);
+      ioStatus();
+      closeChecked(run.input);
+      reportEvent(run.log, RunEvent::zoneUnknown, number, slot.input.shown);
+      return false;
+    }
+    if (written) {
       writeText(run.output, run.conversion.outputLine);
       endLine(run.output);
       if (listDidNotFit(run, number, slot)) return false;
@@ -128,10 +142,44 @@ void convertAndFinish(RunState& run, int number, const ListSlot& slot, DosFileTi
   reportEvent(run.log, RunEvent::converted, number, slot.input.shown);
 }
 
+// Whether every Boss record of the open input gets a zone: the zone is
+// set, or the list is read through once as the conversion would read it,
+// up to a Zone record that fixes the zone or to a Host record whose boss
+// names none while none is known. The input is then read again from its
+// first byte; it is held, so it is the same list. Known before the first
+// byte of the output is written, so an output written in place stays as
+// it was too. An input that cannot be read twice (a device) is not read
+// through: its list is checked as it is converted.
+bool everyBossGetsAZone(RunState& run, const ListSlot& slot) {
+  if (!zoneOpen(slot.zone.view()) || !isDiskFile(run.input)) return true;
+  ConversionState scan;
+  startList(scan, slot.zone);
+  BoundedText line;
+  bool done = false;  // an empty list too gives one line, as in the conversion
+  while (!done && !scan.zoneMissing && zoneOpen(scan.currentZone.view())) {
+    readLine(run.input, line);
+    checkIo();
+    convertLine(scan, line, slot.comments);
+    done = atEnd(run.input);
+    checkIo();
+    checkStop();
+  }
+  readFromStart(run.input);
+  checkIo();
+  return !scan.zoneMissing;
+}
+
 void handleSlot(RunState& run, int number) {
   const ListSlot& slot = slotOf(run.settings, number);
   if (slot.input.shown.empty()) return;
   checkStop();
+
+  // A zone setting that is no zone would give Boss records no reader can
+  // use: the old list stays.
+  if (!valueFits(SettingField::zone, slot.zone.view())) {
+    reportEvent(run.log, RunEvent::zoneNotNumber, number, slot.input.shown, slot.zone);
+    return;
+  }
 
   bind(run.input, slot.input.opened);
   openRead(run.input);
@@ -162,6 +210,13 @@ void handleSlot(RunState& run, int number) {
   // output carries; an input without a valid time is always converted.
   if (inputTime != 0 && inputTime == outputTime) {
     reportEvent(run.log, RunEvent::alreadyConverted, number, slot.input.shown);
+    closeChecked(run.input);
+    if (outputOpen) closeChecked(run.output);
+    return;
+  }
+
+  if (!everyBossGetsAZone(run, slot)) {
+    reportEvent(run.log, RunEvent::zoneUnknown, number, slot.input.shown);
     closeChecked(run.input);
     if (outputOpen) closeChecked(run.output);
     return;
@@ -216,6 +271,7 @@ void runConversion() {
   keepGivenNames(run.settings);
   openLog(run.log, run.settings.log);
   reportEvent(run.log, RunEvent::start, 0, BoundedText());
+  reportSettingsProblems(run.log, run.settings);
   for (int number = 1; number <= kSlotCount; ++number) {
     handleSlot(run, number);
     // A stop that came while a slot waited (for a held list) ends the run

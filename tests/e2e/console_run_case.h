@@ -32,7 +32,7 @@ inline const std::vector<std::string> kScreen = {
     "| | BRAX:     Quorvatel v0.16-Win32 vom 30.09.2002        | |",
     "| | Wandelt FidoNet-Punktlisten vom 3D-Format (Fakenet) in das 4D-Format.   | |",
     kBorder,
-    "| | Die Einstellungen stehen in BRAX.CFG im Verzeichnis des Programms.      | |",
+    "| | Einstellungen: BRAX.CFG beim Programm oder systemweit (brax --help).    | |",
     "| | Freie Software (FREEWARE), ohne jede Gewaehrleistung.                   | |",
     kBorder,
     "  > Multitasker: Windows 9x/NT/2k/XP",

@@ -285,7 +285,9 @@ TEST_F(RunTest, ACutValueIsNotUsed) {
     if (c.message != nullptr) {
       EXPECT_NE(result.out.find(c.message), std::string::npos) << c.label << "\n" << result.out;
     } else {
-      EXPECT_EQ(result.out.find("Datei #1"), std::string::npos) << c.label << "\n" << result.out;
+      EXPECT_EQ(result.out.find("  ! Datei #1"), std::string::npos) << c.label << "\n" << result.out;
+      EXPECT_EQ(result.out.find("  ? Datei #1"), std::string::npos) << c.label << "\n" << result.out;
+      EXPECT_EQ(result.out.find("  * Datei #1"), std::string::npos) << c.label << "\n" << result.out;
       EXPECT_FALSE(std::filesystem::exists(path("out.lst"))) << c.label;
     }
     EXPECT_EQ(readWholeFile(path(keep)), "keep me\r\n") << c.label;
@@ -342,7 +344,7 @@ TEST_F(RunTest, MissingConfigurationGivesAnEmptyRun) {
 }
 
 TEST_F(RunTest, LogEntriesAppendOverRuns) {
-  config("LOGFILE run.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nNODELIST3D_2 gone.lst\n");
+  config("LOGFILE run.log\nNODELIST3D_1 in.lst\nNODELIST4D_1 out.lst\nNODELIST3D_2 gone.lst\nNODELIST4D_2 gone.out\n");
   writeWholeFile(path("in.lst"), kList3d);
   ASSERT_EQ(run().status, 0);
   ASSERT_EQ(run().status, 0);
