@@ -103,6 +103,11 @@ for i in "${selected[@]}"; do
   esac
 done
 
+# One run at a time: a second one would plant into the same copy.
+mkdir -p "$work"
+exec 9>"$work/lock"
+flock -n 9 || { echo "mutants.sh: another run uses $work" >&2; exit 1; }
+
 bash scripts/install-deps.sh test
 [ ${#windows_trees[@]} -eq 0 ] || bash scripts/install-deps.sh windows
 
@@ -169,6 +174,15 @@ use_wine() {
 # against it. Fails when a test fails, or when no test matches at all.
 run_tests() {
   local regex=$1 log=$2 side=$3
+  # "crash-check": every crash state of both sides, as scripts/crash-check.sh
+  # checks them (it fails when a state loses a list or a logged event).
+  if [ "$regex" = crash-check ]; then
+    [ ${#windows_trees[@]} -gt 0 ] || { echo "crash-check needs a Windows row" >"$log"; return 1; }
+    bash "$tree/scripts/crash-check.sh" "$linux_dir" "$(tree_of windows)" >"$log" 2>&1
+    local status=$?
+    wine_tree=  # the check stopped the wineserver it used
+    return "$status"
+  fi
   if [ "$side" = linux ]; then
     ctest --test-dir "$linux_dir" -R "$regex" -j "$jobs" --timeout 180 --no-tests=error >"$log" 2>&1
     return
@@ -186,17 +200,36 @@ run_tests() {
   return "$failed"
 }
 
-# The unplanted copy must pass every test a row names, on each side.
-declare -A union=()
-for i in "${selected[@]}"; do union[${sides[$i]}]+="${union[${sides[$i]}]:+|}${tests[$i]}"; done
-for side in "${!union[@]}"; do
-  echo "mutants: checking the unplanted $side tree with every test its rows name"
-  if ! run_tests "${union[$side]}" "$work/unplanted-$side.log" "$side"; then
-    tail -40 "$work/unplanted-$side.log" >&2
-    echo "mutants.sh: the unplanted $side tree fails its tests; nothing would be proven" >&2
+# The unplanted copy must pass every test a row names, on each side: on
+# Linux every such test once (by number: one expression of them all would
+# be too much for ctest), on Windows each row's expression once.
+echo "mutants: checking the unplanted trees with every test their rows name"
+declare -A checked=()
+linux_numbers=()
+for i in "${selected[@]}"; do
+  key="${sides[$i]} ${tests[$i]}"
+  [ -z "${checked[$key]:-}" ] || continue
+  checked[$key]=1
+  if [ "${tests[$i]}" = crash-check ] || [ "${sides[$i]}" != linux ]; then
+    if ! run_tests "${tests[$i]}" "$work/unplanted.log" "${sides[$i]}"; then
+      tail -40 "$work/unplanted.log" >&2
+      echo "mutants.sh: the unplanted ${sides[$i]} tree fails ${tests[$i]}; nothing would be proven" >&2
+      exit 1
+    fi
+    continue
+  fi
+  mapfile -t found < <(ctest --test-dir "$linux_dir" -N -R "${tests[$i]}" | sed -nE 's/^ *Test +#([0-9]+):.*/\1/p')
+  [ ${#found[@]} -gt 0 ] || { echo "mutants.sh: no test matches ${tests[$i]}" >&2; exit 1; }
+  linux_numbers+=("${found[@]}")
+done
+if [ ${#linux_numbers[@]} -gt 0 ]; then
+  list=$(printf '%s\n' "${linux_numbers[@]}" | sort -nu | paste -sd, -)
+  if ! ctest --test-dir "$linux_dir" -I "0,0,0,$list" -j "$jobs" --timeout 180 >"$work/unplanted.log" 2>&1; then
+    tail -40 "$work/unplanted.log" >&2
+    echo "mutants.sh: the unplanted linux tree fails its tests; nothing would be proven" >&2
     exit 1
   fi
-done
+fi
 
 # Replaces the one place of FIND in FILE with INTO; fails unless FIND is
 # there exactly once. Backslash escapes \n and \t in both are line ends and
