@@ -34,7 +34,12 @@ without_terminal() {
 with_terminal() {
   rm -f "$work/$1/time.$2"
   tmux -S "$socket" send-keys "cd '$work/$1' && bash -c 'TIMEFORMAT=%3R; time ./brax' 2>time.$2" Enter
-  while [ ! -s "$work/$1/time.$2" ]; do sleep 0.1; done
+  local i=0
+  while [ ! -s "$work/$1/time.$2" ]; do
+    i=$((i + 1))
+    if [ $i -gt 6000 ]; then echo "console_run.sh: run $2 did not end within 10 minutes" >&2; exit 1; fi
+    sleep 0.1
+  done
   cat "$work/$1/time.$2"
 }
 

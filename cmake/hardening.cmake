@@ -13,7 +13,11 @@ endif()
 set(brax_optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 
 if(WIN32)
-  add_link_options("$<${brax_optimised}:LINKER:--dynamicbase,--nxcompat,--high-entropy-va>")
+  add_link_options("$<${brax_optimised}:LINKER:--dynamicbase,--nxcompat>")
+  # 64-bit addresses for the layout's randomisation: x86-64 only.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_link_options("$<${brax_optimised}:LINKER:--high-entropy-va>")
+  endif()
   return()
 endif()
 

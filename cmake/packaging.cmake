@@ -1,5 +1,5 @@
 # Installing brax (cmake --install) and its packages (cpack): a .deb and a
-# .tar.gz on Linux, a .zip from the Windows build.
+# .tar.gz on Linux, a .zip from each Windows build (64-bit and 32-bit).
 #
 # Linux, GNU layout:  bin/brax, share/man/man1/brax.1, share/doc/brax/ with
 #                     the README, copyright, changelog and examples/ (a
@@ -31,7 +31,13 @@ if(WIN32)
     ${BRAX_EXAMPLES}/pnt24.360
     DESTINATION .)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win64)
+  # brax-VERSION-win64.zip and brax-VERSION-win32.zip, the same files in each.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(BRAX_WINDOWS_PACKAGE win64)
+  else()
+    set(BRAX_WINDOWS_PACKAGE win32)
+  endif()
+  set(CPACK_SYSTEM_NAME ${BRAX_WINDOWS_PACKAGE})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   install(TARGETS brax RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -88,7 +94,7 @@ it was started from, so one installed brax serves several systems through
 symbolic links; started by its bare name it reads /etc/brax/BRAX.CFG.")
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
 if(WIN32)
-  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-win64)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${BRAX_PACKAGE_VERSION}-${BRAX_WINDOWS_PACKAGE})
 endif()
 # Debian wants stripped binaries; the fault report's routine names survive in
 # the dynamic symbol table (-rdynamic). BRAX.EXE keeps its line tables, which

@@ -16,6 +16,19 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=$wait_seconds")
 
+# A package of another architecture (wine32:i386) needs that architecture
+# known to dpkg before apt-get update fetches its lists.
+for package in "$@"; do
+  case $package in
+    *:*)
+      arch=${package##*:}
+      if [ "$arch" != "$(dpkg --print-architecture)" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        "${as_root[@]}" dpkg --add-architecture "$arch"
+      fi
+      ;;
+  esac
+done
+
 # apt-get update takes the lists lock, which DPkg::Lock::Timeout does not
 # cover in every apt version: it is tried again while another run holds it.
 messages=$(mktemp)

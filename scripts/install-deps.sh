@@ -46,7 +46,10 @@ package       | command -v file                                   | file
 package       | command -v unzip                                  | unzip
 windows-build | command -v x86_64-w64-mingw32-g++-posix           | g++-mingw-w64-x86-64-posix
 windows-build | command -v x86_64-w64-mingw32-addr2line           | binutils-mingw-w64-x86-64
+windows-build | command -v i686-w64-mingw32-g++-posix             | g++-mingw-w64-i686-posix
+windows-build | command -v i686-w64-mingw32-addr2line             | binutils-mingw-w64-i686
 windows       | test -x /usr/lib/wine/wine64 -a -x /usr/lib/wine/wineserver64 | wine64
+windows       | test -x /usr/lib/wine/wine                        | wine32:i386
 windows       | test -f /usr/src/googletest/CMakeLists.txt        | googletest
 windows       | command -v script                                 | bsdutils
 windows       | command -v tmux                                   | tmux
@@ -67,7 +70,9 @@ ROWS
 # cross compilers bring their C library (libc6-dev-ARCH-cross, under
 # /usr/TRIPLET) and binutils (addr2line), and googletest is compiled into
 # every cross-build's tests. Debian's
-# wine64 keeps its loader and server in /usr/lib/wine, off the PATH.
+# wine64 keeps its loader and server in /usr/lib/wine, off the PATH, and so
+# does wine32 (the 32-bit loader, for the 32-bit brax.exe), a package of the
+# i386 architecture, which apt-install.sh adds.
 
 declare -A wanted=()
 want() {

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the packages into packages/: brax_VERSION_ARCH.deb and
-# brax-VERSION-ARCH.tar.gz from a Linux build, brax-VERSION-win64.zip from the
-# Windows cross-build; checks the .deb with lintian. linux-cross makes the
-# .deb and .tar.gz for arm64, armhf and i386 with Debian's cross compilers
-# (cmake/linux-*.cmake), each checked the same way.
+# brax-VERSION-ARCH.tar.gz from a Linux build, brax-VERSION-win64.zip and
+# brax-VERSION-win32.zip from the 64-bit and 32-bit Windows cross-builds;
+# checks the .deb with lintian. linux-cross makes the .deb and .tar.gz for
+# arm64, armhf and i386 with Debian's cross compilers (cmake/linux-*.cmake),
+# each checked the same way.
 #
 # Usage: scripts/package.sh [linux|linux-cross|windows|all]
 # BRAX_PACKAGE_BUILD_DIR (default build-package; the cross-builds add
-# -ARCH) and BRAX_PACKAGE_WINDOWS_BUILD_DIR (default build-windows-package)
-# name the build trees. BRAX_CROSS_ARCHES (default "arm64 armhf i386")
-# chooses the cross-builds. A new tree is configured for a release without tests; an
+# -ARCH), BRAX_PACKAGE_WINDOWS_BUILD_DIR (default build-windows-package) and
+# BRAX_PACKAGE_WINDOWS32_BUILD_DIR (default build-windows32-package) name the
+# build trees. BRAX_CROSS_ARCHES (default "arm64 armhf i386") chooses the
+# cross-builds. A new tree is configured for a release without tests; an
 # existing one keeps its settings, except that the Linux tree is always set
 # to the prefix /usr, so the packaged brax reads /etc/brax/BRAX.CFG.
 set -euo pipefail
@@ -17,6 +19,7 @@ cd "$(dirname "$0")/.."
 what=${1:-all}
 linux_dir=${BRAX_PACKAGE_BUILD_DIR:-build-package}
 windows_dir=${BRAX_PACKAGE_WINDOWS_BUILD_DIR:-build-windows-package}
+windows32_dir=${BRAX_PACKAGE_WINDOWS32_BUILD_DIR:-build-windows32-package}
 mkdir -p packages
 out=$PWD/packages
 
@@ -71,7 +74,10 @@ fi
 if [ "$what" = windows ] || [ "$what" = all ]; then
   bash scripts/install-deps.sh windows-build
   configure "$windows_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
-  (cd "$windows_dir" && cpack -G ZIP -B "$out" >/dev/null)
-  rm -rf "$out/_CPack_Packages"
-  ls "$out"/brax-*-win64.zip
+  configure "$windows32_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-i686.cmake"
+  for dir in "$windows_dir" "$windows32_dir"; do
+    (cd "$dir" && cpack -G ZIP -B "$out" >/dev/null)
+    rm -rf "$out/_CPack_Packages"
+  done
+  ls "$out"/brax-*-win64.zip "$out"/brax-*-win32.zip
 fi

@@ -5,11 +5,12 @@
 # units where systemd-analyze is present, gives a system folder (reached
 # through a linked folder) a link to the installed brax and the shipped
 # example, runs it there, checks the 4D list and the log, runs it by its
-# bare name on /etc/brax/BRAX.CFG, and purges the package again. With a
-# Windows build tree it also checks the .zip. Run as root on a machine whose
-# brax may be replaced.
+# bare name on /etc/brax/BRAX.CFG, and purges the package again. With the
+# Windows build trees it also checks the two .zips. Run as root on a machine
+# whose brax may be replaced.
 #
-# Usage: scripts/test-package.sh [LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]]
+# Usage: scripts/test-package.sh [LINUX_BUILD_DIR [WINDOWS_BUILD_DIR [WINDOWS32_BUILD_DIR]]]
+# (WINDOWS32_BUILD_DIR defaults to WINDOWS_BUILD_DIR with 32 appended)
 # (an existing tree, such as the test build, is packaged without a rebuild)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,18 +109,31 @@ dpkg -P brax
 [ ! -e /etc/brax/BRAX.CFG ] || fail "/etc/brax/BRAX.CFG is left after dpkg -P"
 echo "test-package.sh: $deb installed, run through a link and by its bare name, removed and purged"
 
-# The .zip from the Windows build: BRAX.EXE, and BRAX.CFG, README.TXT and
-# LICENSE.TXT with CR LF.
+# The .zips from the Windows builds: BRAX.EXE of its width, and BRAX.CFG,
+# README.TXT and LICENSE.TXT with CR LF; the same files in both.
 if [ -n "${2:-}" ]; then
-  BRAX_PACKAGE_WINDOWS_BUILD_DIR=$2 bash scripts/package.sh windows
-  zip=$(ls packages/brax-*-win64.zip)
-  rm -rf "$scratch/zip" && mkdir "$scratch/zip"
-  (cd "$scratch/zip" && unzip -q "$OLDPWD/$zip")
-  top=$(ls -d "$scratch"/zip/brax-*-win64)
-  [ -f "$top/BRAX.EXE" ] || fail "the .zip holds no BRAX.EXE"
-  for text in BRAX.CFG README.TXT LICENSE.TXT; do
-    [ -s "$top/$text" ] || fail "the .zip holds no $text"
-    if grep -q $'[^\r]$' "$top/$text" || grep -q $'^$' "$top/$text"; then fail "$text has lines not ended by CR LF"; fi
+  BRAX_PACKAGE_WINDOWS_BUILD_DIR=$2 BRAX_PACKAGE_WINDOWS32_BUILD_DIR=${3:-${2}32} bash scripts/package.sh windows
+  listing=
+  for width in win64 win32; do
+    zip=$(ls packages/brax-*-$width.zip)
+    rm -rf "$scratch/zip" && mkdir "$scratch/zip"
+    (cd "$scratch/zip" && unzip -q "$OLDPWD/$zip")
+    top=$(ls -d "$scratch"/zip/brax-*-$width)
+    [ -f "$top/BRAX.EXE" ] || fail "$zip holds no BRAX.EXE"
+    # The machine field of the PE header: x86-64 (8664) or i386 (014c).
+    header=$(od -An -t u4 -j 60 -N 4 "$top/BRAX.EXE" | tr -d ' ')
+    machine=$(od -An -t x2 -j $((header + 4)) -N 2 "$top/BRAX.EXE" | tr -d ' ')
+    case $width:$machine in
+      win64:8664 | win32:014c) ;;
+      *) fail "BRAX.EXE of $zip is built for the machine $machine" ;;
+    esac
+    for text in BRAX.CFG README.TXT LICENSE.TXT; do
+      [ -s "$top/$text" ] || fail "$zip holds no $text"
+      if grep -q $'[^\r]$' "$top/$text" || grep -q $'^$' "$top/$text"; then fail "$text has lines not ended by CR LF"; fi
+    done
+    files=$(cd "$top" && find . | sort)
+    [ -z "$listing" ] || [ "$files" = "$listing" ] || fail "$zip holds other files than the win64 .zip: $files"
+    listing=$files
+    echo "test-package.sh: $zip holds BRAX.EXE for its width, and BRAX.CFG, README.TXT and LICENSE.TXT with CR LF"
   done
-  echo "test-package.sh: $zip holds BRAX.EXE, and BRAX.CFG, README.TXT and LICENSE.TXT with CR LF"
 fi

@@ -7,9 +7,15 @@
 # Exports WINEPREFIX, WINEARCH, WINEDEBUG, WINEDLLOVERRIDES and WINESERVER,
 # creates the prefix on first use and starts one persistent wineserver, so
 # each program started afterwards does not pay for the server's start-up.
-# Sets BRAX_WINE to the loader. Debian's wine64 package installs it as
-# /usr/lib/wine/wine64 and the server as /usr/lib/wine/wineserver64, with
-# nothing on PATH. Returns non-zero when Wine cannot be set up.
+# Sets BRAX_WINE to the loader. Returns non-zero when Wine cannot be set up.
+#
+# A tree configured with the 32-bit toolchain (cmake/mingw-w64-i686.cmake)
+# gets a 32-bit Windows (WINEARCH=win32) and the 32-bit loader, every other
+# tree a 64-bit one; BRAX_WINE_ARCH=win32 or win64 chooses for a tree not
+# configured yet. Debian installs the loaders with nothing on PATH:
+# /usr/lib/wine/wine64 (package wine64) and /usr/lib/wine/wine (package
+# wine32, of the i386 architecture); the 64-bit server
+# /usr/lib/wine/wineserver64 serves either kind of prefix.
 
 brax_wine_find() {
   local candidate
@@ -30,19 +36,31 @@ brax_wine_stop() {
 
 brax_wine_start() {
   local build_dir=${1:?usage: source scripts/wine-env.sh BUILD_DIR}
-  BRAX_WINE=$(brax_wine_find /usr/lib/wine/wine64 wine64 wine) || {
-    echo "wine-env.sh: no Wine loader found (Debian package wine64)" >&2
-    return 1
-  }
-  WINESERVER=$(brax_wine_find /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver wineserver64 wineserver) || {
+  WINEARCH=${BRAX_WINE_ARCH:-win64}
+  if [ -z "${BRAX_WINE_ARCH:-}" ] &&
+    grep -qs '^CMAKE_TOOLCHAIN_FILE:[A-Z]*=.*mingw-w64-i686' "$build_dir/CMakeCache.txt"; then
+    WINEARCH=win32
+  fi
+  if [ "$WINEARCH" = win32 ]; then
+    BRAX_WINE=$(brax_wine_find /usr/lib/wine/wine wine) || {
+      echo "wine-env.sh: no 32-bit Wine loader found (Debian package wine32:i386)" >&2
+      return 1
+    }
+  else
+    BRAX_WINE=$(brax_wine_find /usr/lib/wine/wine64 wine64 wine) || {
+      echo "wine-env.sh: no Wine loader found (Debian package wine64)" >&2
+      return 1
+    }
+  fi
+  WINESERVER=$(brax_wine_find /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver32 /usr/lib/wine/wineserver \
+    wineserver64 wineserver) || {
     echo "wine-env.sh: no wineserver found (Debian package wine64)" >&2
     return 1
   }
   mkdir -p "$build_dir" || return 1
   WINEPREFIX=$(cd "$build_dir" && pwd)/wine-prefix
-  # 64-bit only: no wine32; no Mono or Gecko installers at prefix creation,
-  # and no desktop menu entries.
-  WINEARCH=win64
+  # No Mono or Gecko installers at prefix creation, and no desktop menu
+  # entries.
   WINEDEBUG=-all
   WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
   export BRAX_WINE WINESERVER WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
@@ -62,8 +80,7 @@ brax_wine_start() {
   # test whose output goes to a pipe (ctest, gtest_discover_tests), they would
   # hold that pipe open and its reader would wait until the server ends.
   if [ ! -f "$WINEPREFIX/.update-timestamp" ]; then
-    # Creates the prefix. It mentions the missing 32-bit rundll32, which is
-    # not needed.
+    # Creates the prefix.
     "$BRAX_WINE" wineboot -i </dev/null >/dev/null 2>&1 || {
       echo "wine-env.sh: creating the Wine prefix $WINEPREFIX failed" >&2
       return 1

@@ -60,7 +60,9 @@ TEST_F(FatalReportTest, CallerLimitCountsCallersAndZeroGivesNoLine) {
   site.callers[1] = 0;  // counted against the limit, but no line
   std::string text = reportText(201, site, kCharDeviceCallers);
   std::string expected = "Runtime error 201 at 0x00000001\r\n  0x00000001\r\n  0x00000100\r\n";
-  for (int i = 2; i < 9; ++i) expected += "  0x0000010" + std::to_string(i) + "\r\n";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
+  // literal + std::string for 32-bit x86.
+  for (int i = 2; i < 9; ++i) expected.append("  0x0000010").append(1, static_cast<char>('0' + i)).append("\r\n");
   EXPECT_EQ(text, expected + "\r\n");
 }
 

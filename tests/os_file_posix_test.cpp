@@ -15,6 +15,7 @@
 
 #include "os_file_reads.h"
 #include "os/os_file.h"
+#include "support/process_runner.h"
 #include "support/scratch_folder.h"
 
 using namespace brax;
@@ -204,7 +205,7 @@ TEST(OsFile, AFileNeverGetsAStandardHandleNumber) {
     ::_exit(0);
   }
   int status = -1;
-  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(testsupport::waitForChild(child, &status, 60)) << "the child hung";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -234,7 +235,7 @@ TEST(OsFile, HeldFilesRefuseOtherProgramsLocksOfBothKinds) {
       _exit(recordRefused && readRefused == readExpected && flockRefused ? 0 : 1);
     }
     int status = -1;
-    waitpid(other, &status, 0);
+    EXPECT_TRUE(testsupport::waitForChild(other, &status, 60)) << "the other process hung";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << static_cast<int>(mode);
     os::closeFile(held);
   }

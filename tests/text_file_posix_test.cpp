@@ -13,6 +13,7 @@
 #include <string>
 
 #include "files/text_file.h"
+#include "support/process_runner.h"
 #include "support/scratch_folder.h"
 #include "text_file_fixture.h"
 
@@ -128,7 +129,7 @@ TEST(TextFileSharing, AFileHeldByAnotherProcessCannotBeOpened) {
 
   ASSERT_EQ(::write(release[1], "x", 1), 1);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(testsupport::waitForChild(child, &status, 60)) << "the other process hung";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   openRead(file);
   EXPECT_EQ(ioStatus(), 0) << "free again once the other process has ended";

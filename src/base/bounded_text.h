@@ -16,6 +16,13 @@ class BoundedText {
   static constexpr int kCapacity = 255;
 
   BoundedText() = default;
+  // A copy takes the bytes in use only: a line is mostly far shorter than
+  // the 255 bytes of room, and a 32-bit build copies those word by word.
+  BoundedText(const BoundedText& other) { assign(other.bytes_, other.length_); }
+  BoundedText& operator=(const BoundedText& other) {
+    assign(other.bytes_, other.length_);
+    return *this;
+  }
   BoundedText(std::string_view text) { assign(text.data(), text.size()); }  // NOLINT: implicit on purpose
   BoundedText(const char* text) : BoundedText(std::string_view(text)) {}    // NOLINT
 

@@ -1,9 +1,10 @@
 // Reading lines: CR, LF and CR LF end a line, 255 bytes at most are kept,
 // and 0x1A where a line would begin ends the data.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 #endif
 
@@ -33,23 +34,24 @@ bool fill(TextFile& file) {
   return file.position < file.end;
 }
 
-// The first CR or LF among `count` bytes, or null, eight bytes at a time:
-// one pass for both bytes, since memchr finds one byte per pass, and where
-// the C library has it as a plain byte loop (the Windows one) two passes
-// cost twice.
+// The first CR or LF among `count` bytes, or null, a machine word at a
+// time (eight bytes, four on a 32-bit processor): one pass for both bytes,
+// since memchr finds one byte per pass, and where the C library has it as
+// a plain byte loop (the Windows one) two passes cost twice.
 const unsigned char* findLineEndInWords(const unsigned char* bytes, std::int32_t count) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  using Word = std::uintptr_t;
+  constexpr Word kOnes = ~Word{0} / 0xFF;  // 0x0101...01
+  constexpr Word kHighBits = kOnes * 0x80;
   const unsigned char* at = bytes;
   const unsigned char* end = bytes + count;
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t word;
+  for (; end - at >= static_cast<std::ptrdiff_t>(sizeof(Word)); at += sizeof(Word)) {
+    Word word;
     std::memcpy(&word, at, sizeof word);
-    std::uint64_t feeds = word ^ (kOnes * kLineFeed);  // a zero byte where a LF is
-    std::uint64_t returns = word ^ (kOnes * kCarriageReturn);
+    Word feeds = word ^ (kOnes * kLineFeed);  // a zero byte where a LF is
+    Word returns = word ^ (kOnes * kCarriageReturn);
     // Nonzero exactly when a byte of either is zero; the lowest bit set
     // marks the first such byte (a false mark only follows a true one).
-    std::uint64_t marks = (((feeds - kOnes) & ~feeds) | ((returns - kOnes) & ~returns)) & kHighBits;
+    Word marks = (((feeds - kOnes) & ~feeds) | ((returns - kOnes) & ~returns)) & kHighBits;
     if (marks != 0) {
       if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(marks) / 8;
       break;
@@ -61,10 +63,11 @@ const unsigned char* findLineEndInWords(const unsigned char* bytes, std::int32_t
   return nullptr;
 }
 
-#if defined(__SSE2__)
-// Where the processor has SSE2 (every x86-64), sixteen bytes at a time
-// first; the last few go by words.
-const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+// With SSE2 sixteen bytes at a time first; the last few go by words. Every
+// x86-64 has SSE2; a 32-bit build asks the processor (a Pentium III or an
+// Athlon XP has none).
+[[gnu::target("sse2")]] const unsigned char* findLineEndSse2(const unsigned char* bytes, std::int32_t count) {
   const __m128i feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
   const __m128i returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
   const unsigned char* at = bytes;
@@ -74,6 +77,20 @@ const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count)
     if (marks != 0) return at + std::countr_zero(static_cast<unsigned>(marks));
   }
   return findLineEndInWords(at, count - static_cast<std::int32_t>(at - bytes));
+}
+#endif
+
+#if defined(__SSE2__)
+const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+  return findLineEndSse2(bytes, count);
+}
+#elif defined(__i386__)
+// Asked once, before main; the detection runs first, since the order of
+// start-up code is not known.
+const bool processorHasSse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
+
+const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
+  return processorHasSse2 ? findLineEndSse2(bytes, count) : findLineEndInWords(bytes, count);
 }
 #else
 const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {

@@ -12,6 +12,7 @@
 #include "base/portability.h"
 #include "process/float_setting.h"
 #include "process/startup_platform.h"
+#include "platform/fault_context_win32.h"
 #include "platform/later_windows_calls_win32.h"
 #include "platform/stop_request.h"
 
@@ -29,7 +30,7 @@ struct FaultState {
   ErrorSite site;
   // Return location in the routine that called the frame routine: the
   // caller list stops before it.
-  DWORD64 outerMark = 0;
+  std::uintptr_t outerMark = 0;
   // Where the executable was loaded, and where its image says it should
   // be: the report shows addresses as the image has them, which is what
   // addr2line expects.
@@ -66,31 +67,15 @@ constexpr FaultKind kFaultKinds[] = {
     {STATUS_PRIVILEGED_INSTRUCTION, kProcessorFault, false},
 };
 
-// One step up the stack: the context becomes that of the caller, its Rip
-// the return location. False at the end of the stack.
-bool unwindOne(CONTEXT& context) {
-  DWORD64 imageBase = 0;
-  PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr);
-  if (function == nullptr) {
-    // A leaf routine: the return location is on top of the stack.
-    if (context.Rsp == 0) return false;
-    context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
-    context.Rsp += 8;
-  } else {
-    void* handlerData = nullptr;
-    DWORD64 establisherFrame = 0;
-    RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context.Rip, function, &context, &handlerData,
-                     &establisherFrame, nullptr);
-  }
-  return context.Rip != 0;
-}
-
 // The callers of the routine running in `context`, innermost first, up to
-// the frame routine.
-void callersFrom(CONTEXT context, ErrorSite& site) {
+// the frame routine. `faulted`: the context is a fault's, whose routine may
+// keep no frame.
+void callersFrom(CONTEXT context, bool faulted, ErrorSite& site) {
   site.callerCount = 0;
-  while (site.callerCount < kCallerCapacity && unwindOne(context) && context.Rip != faults.outerMark) {
-    site.callers[site.callerCount++] = codeOffset(static_cast<std::uintptr_t>(context.Rip));
+  bool stepped = faulted ? unwindFault(context) : unwindOne(context);
+  while (stepped && site.callerCount < kCallerCapacity && contextInstruction(context) != faults.outerMark) {
+    site.callers[site.callerCount++] = codeOffset(contextInstruction(context));
+    stepped = unwindOne(context);
   }
 }
 
@@ -99,8 +84,8 @@ void callersFrom(CONTEXT context, ErrorSite& site) {
 // is room.
 [[noreturn]] void errorPath() {
   if (faults.resetFloat) loadFloatSetting();
-  faults.site.location = codeOffset(static_cast<std::uintptr_t>(faults.context.Rip));
-  callersFrom(faults.context, faults.site);
+  faults.site.location = codeOffset(contextInstruction(faults.context));
+  callersFrom(faults.context, true, faults.site);
   faults.route(faults.number, faults.site);
   endProcess(faults.number);  // the route does not return
 }
@@ -120,10 +105,7 @@ LONG WINAPI faultFilter(EXCEPTION_POINTERS* pointers) {
   faults.context = context;
 
   // Resume in the error path, as if called there, with a fresh stack.
-  auto top = reinterpret_cast<std::uintptr_t>(faults.errorPathStack + kErrorPathStackSize);
-  top &= ~static_cast<std::uintptr_t>(15);
-  context.Rsp = top - 8 - 32;  // a return slot and the callee's home area
-  context.Rip = reinterpret_cast<DWORD64>(&errorPath);
+  resumeIn(context, &errorPath, reinterpret_cast<std::uintptr_t>(faults.errorPathStack + kErrorPathStackSize));
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -148,10 +130,10 @@ void installFaultHandlers(FaultRoute route) {
 
 BRAX_NOINLINE void markOutermostRoutine() {
   CONTEXT context;
-  RtlCaptureContext(&context);
+  captureCallerContext(context);
   // Up from here: first the return location in the frame routine, then the
   // one in its caller, where every caller list stops.
-  if (unwindOne(context) && unwindOne(context)) faults.outerMark = context.Rip;
+  if (unwindOne(context) && unwindOne(context)) faults.outerMark = contextInstruction(context);
 }
 
 std::uintptr_t codeOffset(std::uintptr_t address) {
@@ -160,12 +142,12 @@ std::uintptr_t codeOffset(std::uintptr_t address) {
 
 void collectCallers(std::uintptr_t frameAddress, ErrorSite& site) {
   CONTEXT context;
-  RtlCaptureContext(&context);
+  captureCallerContext(context);
   // Up to the routine whose current instruction is frameAddress; its
   // callers follow.
   while (unwindOne(context)) {
-    if (context.Rip == frameAddress) {
-      callersFrom(context, site);
+    if (contextInstruction(context) == frameAddress) {
+      callersFrom(context, false, site);
       return;
     }
   }

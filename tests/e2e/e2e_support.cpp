@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "support/process_runner.h"
+
 namespace e2e {
 
 std::string toolPath(const std::string& name) { return std::string(BRAX_TOOLS_DIR) + "/" + name; }
@@ -14,9 +16,15 @@ std::string targetProgram(const std::string& pathInTree) {
 
 std::string braxPath() { return targetProgram("brax"); }
 
-std::string braxWhileHeld(const std::string& holder) {
-  return "(" + holder + ") >/dev/null 2>&1 & while [ ! -e held ]; do sleep 0.01; done; " +
-         "./brax; s=$?; echo > done; wait; exit $s";
+std::string braxWhileHeld(const std::string& holder, const std::string& braxPrefix) {
+  return "(" + holder + ") >/dev/null 2>&1 & i=0; while [ ! -e held ] && [ $i -lt 3000 ]; do sleep 0.01; " +
+         "i=$((i+1)); done; " + braxPrefix + " ./brax; s=$?; echo > done; wait; exit $s";
+}
+
+std::string stoppingAt(const std::string& point, const std::string& signal, const std::string& mark) {
+  return "LD_PRELOAD=" + testsupport::shellQuote(toolPath("libbrax_fault_inject.so")) +
+         " ASAN_OPTIONS=verify_asan_link_order=0 BRAX_STOP=" + testsupport::shellQuote(point) +
+         " BRAX_STOP_SIGNAL=" + signal + " BRAX_STOP_MARK=" + testsupport::shellQuote(mark);
 }
 
 std::string lockedUntilDone(const std::string& file) {

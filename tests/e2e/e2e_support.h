@@ -18,13 +18,19 @@ std::string braxPath();
 std::string targetProgram(const std::string& pathInTree);
 
 // What a holder runs once it holds its file: it says so (a file `held`),
-// then waits until brax is done (a file `done`).
-constexpr char kHoldUntilDone[] = "echo > held; while [ ! -e done ]; do sleep 0.01; done";
+// then waits until brax is done (a file `done`), two minutes at most.
+constexpr char kHoldUntilDone[] =
+    "echo > held; i=0; while [ ! -e done ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done";
 
-// Shell text that runs ./brax while `holder` runs in the background, from
-// the moment the holder holds until brax has ended; its exit status is
-// brax's.
-std::string braxWhileHeld(const std::string& holder);
+// Shell text that runs ./brax (after `braxPrefix`: variables, LD_PRELOAD)
+// while `holder` runs in the background, from the moment the holder holds
+// (30 seconds at most) until brax has ended; its exit status is brax's.
+std::string braxWhileHeld(const std::string& holder, const std::string& braxPrefix = "");
+
+// The fault injector preloaded, stopping the run with `signal` right after
+// the chosen call (BRAX_STOP, tests/inject/fault_inject_posix.cpp), and
+// writing `mark` when it gets there: shell text to put before ./brax.
+std::string stoppingAt(const std::string& point, const std::string& signal, const std::string& mark);
 
 // A holder that keeps `file` locked with flock(1).
 std::string lockedUntilDone(const std::string& file);

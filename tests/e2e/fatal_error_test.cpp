@@ -14,6 +14,7 @@
 #include "e2e_support.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST(FaultReport, NineCallersOnATerminalAndAtMost257Otherwise) {
 }
 
 TEST(FaultReport, OffsetsNameTheCodeForAddr2line) {
-  if (!haveAddr2line()) GTEST_SKIP() << "addr2line is not installed";
+  if (!haveAddr2line()) BRAX_CANNOT_SET_UP("addr2line is not installed");
   if (floatFaultsTrap()) {
     Report divide = parseReport(probe("float-divide").out);
     ASSERT_EQ(divide.problem, "");

@@ -16,6 +16,7 @@
 #include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(Links, ADanglingLinkGetsItsTargetAndEndlessChainsNothing) {
 // message, and nothing written through it or created. Links that brax's
 // own user made, or the folder's owner, are followed.
 TEST_F(Links, LinksPlantedInASharedFolderAreNotFollowed) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's links";
+  if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root to plant another user's links");
   std::filesystem::create_directory(folder / "shared");
   chmod((folder / "shared").c_str(), 01777);
   chmod(folder.path().c_str(), 0755);

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -20,6 +19,7 @@
 #include "support/call_counts.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -62,15 +62,15 @@ TEST_F(ListSafety, AListOpenForWritingElsewhereIsNotReadAndConvertsOnceClosed) {
   writeList(head);
   // A writer keeps the list open, as a mailer unpacking it would.
   Background writer(
-      "exec 3>>in.lst; echo held > held; while [ ! -e done ]; do sleep 0.01; done; "
+      "exec 3>>in.lst; echo held > held; i=0; while [ ! -e done ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); "
+      "done; "
       "i=13; while [ $i -le 202 ]; do printf ',%s,P,City,S,-Unpublished-,300,\\r\\n' $i >&3; "
       "i=$((i+1)); done; exec 3>&-; echo closed > closed",
       folder.path());
-  while (!std::filesystem::exists(folder / "held")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testsupport::waitForFile(folder / "held", 60)) << "the writer never held the list";
   ProcessResult first = folder.run();
   writeWholeFile(folder / "done", "");
-  while (!std::filesystem::exists(folder / "closed"))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(testsupport::waitForFile(folder / "closed", 60)) << "the writer never closed the list";
   EXPECT_EQ(first.status, 0);
   EXPECT_NE(first.out.find("  ? Datei #1 IN.LST nicht gefunden."), std::string::npos) << first.out;
   EXPECT_FALSE(std::filesystem::exists(folder / "OUT.LST"));
@@ -88,7 +88,8 @@ TEST_F(ListSafety, AListThatChangesWhileItIsReadIsNotTakenAsConverted) {
   // the check at the end of the conversion can see it.
   ProcessResult run;
   {
-    Background toucher("while [ ! -e stop ]; do touch in.lst; done", folder.path());
+    Background toucher("i=0; while [ ! -e stop ] && [ $i -lt 200000 ]; do touch in.lst; i=$((i+1)); done",
+                       folder.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     run = folder.run();
     writeWholeFile(folder / "stop", "");
@@ -162,7 +163,7 @@ TEST_F(ListSafety, RecordLocksOfOtherProgramsAreRespected) {
     ProcessResult run = folder.run();
     EXPECT_EQ(write(release[1], &byte, 1), 1);
     int status = 0;
-    waitpid(holder, &status, 0);
+    EXPECT_TRUE(testsupport::waitForChild(holder, &status, 60)) << "the holder hung";
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("  ? Datei #1 IN1.LST nicht gefunden."), std::string::npos)
@@ -187,21 +188,24 @@ TEST_F(ListSafety, KilledRunsLeaveTheOldListWholeAndTheNextRunConverts) {
       if (seen != kOldOutput && seen != converted) ++broken;
     }
   });
-  std::mt19937 random(7);
-  for (int round = 0; round < 6; ++round) {
+  // Each point of the replacement in turn: early and late in the writing of
+  // the new list, after its sync, after its rename.
+  const char* const points[] = {"write:1:*OUT.LST.brax-new-*", "write:128:*OUT.LST.brax-new-*", "fsync:1:*OUT.LST.brax-new-*",
+                                "rename:1:*OUT.LST"};
+  for (int round = 0; round < 8; ++round) {
     const char* signal = round % 2 == 0 ? "KILL" : "TERM";
+    const char* point = points[round / 2];
     // A killed run's new list stays until a later run reaches the output;
     // a stopped run leaves nothing of its own.
     const std::string leftBefore = listfixture::besideNames(folder.path());
-    int delay = static_cast<int>(random() % 150) + 5;
+    std::filesystem::remove(folder / "reached");
     ProcessResult killed =
-        runShell("./brax >/dev/null & pid=$!; sleep 0." + std::to_string(1000 + delay).substr(1) +
-                     "; kill -" + signal + " $pid; wait $pid; echo $?",
-                 folder.path());
+        runShell(e2e::stoppingAt(point, signal, folder / "reached") + " ./brax >/dev/null; echo $?", folder.path());
+    EXPECT_TRUE(std::filesystem::exists(folder / "reached")) << point << ": never reached";
     // Whole lists only: the old one, or the new one when the run got to
     // put it in place before the signal came.
     const std::string after = readWholeFile(folder / "OUT.LST");
-    EXPECT_TRUE(after == kOldOutput || after == converted) << signal << " after " << delay << " ms";
+    EXPECT_TRUE(after == kOldOutput || after == converted) << signal << " at " << point;
     EXPECT_TRUE(readWholeFile(folder / "in.lst") == list);
     const std::string signalled = std::string(signal) == "TERM" ? "143\n" : "137\n";
     EXPECT_TRUE(killed.out == signalled || killed.out == "0\n") << signal << ": " << killed.out;
@@ -259,14 +263,14 @@ TEST_F(ListSafety, ReplacedOutputsKeepTheirBitsAndLinksStayLinks) {
 }
 
 // An empty folder "full" in `folder`, with a tmpfs of `mountSize` over it
-// when one is given (umount it after); false, and said so, where no tmpfs
-// can be mounted (not root).
+// when one is given (umount it after); false where no tmpfs can be mounted
+// (not root): a failure in CI, said so elsewhere.
 bool freshFolderFull(const BraxFolder& folder, const char* mountSize, const char* what) {
   std::filesystem::remove_all(folder / "full");
   std::filesystem::create_directory(folder / "full");
   if (mountSize != nullptr &&
       runShell(std::string("mount -t tmpfs -o size=") + mountSize + " tmpfs full", folder.path()).status != 0) {
-    std::cout << "no tmpfs mount here: " << what << " not tried\n";
+    testsupport::cannotSetUpCase(std::string("no tmpfs mount here (needs root): ") + what + " not tried");
     return false;
   }
   return true;
@@ -274,8 +278,9 @@ bool freshFolderFull(const BraxFolder& folder, const char* mountSize, const char
 
 // A list that finds no room (a file size limit, a full disk) is dropped:
 // the old list stays, the slot ends in its event, the next slot converts,
-// and the log keeps every entry. So is a list written in place (a second
-// link), whose new list goes into a private file first: whether that file
+// and the log keeps every entry; a list under 64 KiB, whose one write is its
+// last write-out, too. So is a list written in place (a second link), whose
+// new list goes into a private file first: whether that file
 // finds no room, or the list no room for the copy (asked for before a byte
 // of it changes), the list is left as it was.
 TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
@@ -285,27 +290,36 @@ TEST_F(ListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
     const char* mountSize;  // a tmpfs over the folder "full", or nullptr
     bool inPlace;
     std::size_t listSize;
+    bool filled;  // the disk full before the run; the log and slot 2 elsewhere
   };
   const Case cases[] = {
-      {"a file size limit", "ulimit -f 64; exec", nullptr, false, 1024 * 1024},
-      {"a full disk", "", "192k", false, 1024 * 1024},
-      {"a file size limit in place", "ulimit -f 64; exec", nullptr, true, 1024 * 1024},
-      {"a full disk in place", "", "192k", true, 1024 * 1024},
-      {"a full disk in place, room for the new list but not for its copy", "", "192k", true, 100 * 1024},
+      {"a file size limit", "ulimit -f 64; exec", nullptr, false, 1024 * 1024, false},
+      {"a full disk", "", "192k", false, 1024 * 1024, false},
+      {"a small list over a file size limit", "ulimit -f 16; exec", nullptr, false, 30000, false},
+      {"a small list on a full disk", "", "192k", false, 30000, true},
+      {"a file size limit in place", "ulimit -f 64; exec", nullptr, true, 1024 * 1024, false},
+      {"a full disk in place", "", "192k", true, 1024 * 1024, false},
+      {"a full disk in place, room for the new list but not for its copy", "", "192k", true, 100 * 1024, false},
   };
   for (const Case& row : cases) {
+    std::filesystem::remove(folder / "BRAX.LOG");
+    std::filesystem::remove(folder / "SMALL.OUT");
     if (!freshFolderFull(folder, row.mountSize, row.what)) continue;
-    writeWholeFile(folder / "BRAX.CFG",
-                   "NODELIST3D_1 in.lst\nNODELIST4D_1 full/OUT.LST\nNODELIST3D_2 small.lst\n"
-                   "NODELIST4D_2 full/SMALL.OUT\nLOGFILE full/BRAX.LOG\n");
+    const std::string rest = row.filled ? "" : "full/";  // where the log and slot 2's output go
+    writeWholeFile(folder / "BRAX.CFG", "NODELIST3D_1 in.lst\nNODELIST4D_1 full/OUT.LST\nNODELIST3D_2 small.lst\n"
+                                        "NODELIST4D_2 " + rest + "SMALL.OUT\nLOGFILE " + rest + "BRAX.LOG\n");
     writeWholeFile(folder / "in.lst", longList(row.listSize));
     writeWholeFile(folder / "small.lst", longList(2000));
     writeOldOutput(folder / "full/OUT.LST");
     if (row.inPlace) {
       ASSERT_EQ(link((folder / "full/OUT.LST").c_str(), (folder / "full/second-name").c_str()), 0);
     }
+    if (row.filled) {
+      runShell("cat /dev/zero > full/filler 2>/dev/null", folder.path());
+      ASSERT_EQ(std::filesystem::space(folder / "full").available, 0u) << row.what;
+    }
     ProcessResult run = runWith(row.prefix);
-    std::string log = readWholeFile(folder / "full/BRAX.LOG");
+    std::string log = readWholeFile(folder / (rest + "BRAX.LOG"));
     EXPECT_EQ(run.status, 0) << row.what << run.out;
     EXPECT_NE(run.out.find("  ! Datei #1 FULL/OUT.LST kann nicht erzeugt werden."), std::string::npos)
         << row.what << run.out;

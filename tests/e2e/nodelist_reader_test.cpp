@@ -12,6 +12,7 @@
 #include "brax_folder.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::string nameLine(const std::string& out) {
 
 TEST(NodelistReader, EveryPointAnswersUnderItsOwnBoss) {
   if (access(kIfindex, X_OK) != 0 || access(kNlookup, X_OK) != 0) {
-    GTEST_SKIP() << "ifcico is not installed (" << kIfindex << ", " << kNlookup << ")";
+    BRAX_CANNOT_SET_UP("ifcico is not installed (" << kIfindex << ", " << kNlookup << ")");
   }
   BraxFolder folder;
   testsupport::writeWholeFile(folder / "BRAX.CFG",

@@ -19,6 +19,7 @@
 #include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_F(Replacement, TheNewListCarriesWhatTheOldOneCarried) {
 // another user planted there: never opened for writing, the slot's event,
 // the list as it was. The run goes on either way.
 TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlaceOnlyWhereItIsAtHome) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to lay out three users' files";
+  if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root to lay out three users' files");
   const std::string out = folder / "OUT.LST";
   for (bool listOwnerHasTheFolder : {true, false}) {
     SCOPED_TRACE(listOwnerHasTheFolder ? "the folder is the list owner's" : "the folder is root's");
@@ -215,7 +216,7 @@ TEST_F(Replacement, AnotherUsersListInAStickyFolderIsWrittenInPlaceOnlyWhereItIs
 TEST_F(Replacement, AListMountedOverIsWrittenInPlace) {
   writeOldOutput(folder / "mounted-source");
   if (mount((folder / "mounted-source").c_str(), (folder / "OUT.LST").c_str(), nullptr, MS_BIND, nullptr) != 0)
-    GTEST_SKIP() << "no bind mount here (needs root and a mount namespace that allows it)";
+    BRAX_CANNOT_SET_UP("no bind mount here (needs root and a mount namespace that allows it)");
   ProcessResult run = runWith("");
   std::string seen = readWholeFile(folder / "OUT.LST");
   umount((folder / "OUT.LST").c_str());
@@ -270,17 +271,18 @@ TEST_F(Replacement, AListAnotherProgramHasOpenForWritingIsNotReplaced) {
 // leaves a file that is still its own, so the next run removes it; the
 // list put in place carries the other user's owner.
 TEST_F(Replacement, AKilledRunOnAnotherUsersListLeavesWhatTheNextRunRemoves) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the list another owner";
-  writeList(longList(16 * 1024 * 1024));
+  if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root to give the list another owner");
+  writeList(longList(1024 * 1024));
   const std::string out = folder / "OUT.LST";
   ASSERT_EQ(chown(out.c_str(), kOtherUser, kOtherGroup), 0);
   chmod(out.c_str(), 0640);
-  ProcessResult killed = runShell(
-      "./brax >/dev/null & pid=$!; i=0; until ls -a | grep -q brax-new || [ $i -ge 5000 ]; do i=$((i+1)); done; "
-      "kill -KILL $pid; wait $pid; ls -an | grep brax-new",
-      folder.path());
+  // Killed right after the first block of the new list was written.
+  ProcessResult killed =
+      runShell(e2e::stoppingAt("write:1:*OUT.LST.brax-new-*", "KILL", folder / "reached") + " ./brax", folder.path());
+  EXPECT_TRUE(std::filesystem::exists(folder / "reached")) << "the new list was never written";
+  EXPECT_EQ(killed.status, 137) << killed.err;
   const std::string left = besideNames(folder.path());
-  ASSERT_FALSE(left.empty()) << "the run ended before it could be killed";
+  ASSERT_FALSE(left.empty()) << "the run left no new list";
   const std::string leftover = folder / left.substr(0, left.size() - 1);
   EXPECT_EQ(statOf(leftover).st_uid, geteuid()) << killed.out;
   EXPECT_EQ(readWholeFile(out), kOldOutput);
@@ -340,7 +342,7 @@ TEST_F(Replacement, FoldersAndListsThatKeepTheirEntriesGetNoCopyBeside) {
     std::string beside;
     {
       Marked marked(each.onFolder ? folder / "kept" : folder / "kept/OUT.LST", each.mark);
-      if (!marked.set()) GTEST_SKIP() << "no chattr +" << each.mark << " on this file system";
+      if (!marked.set()) BRAX_CANNOT_SET_UP("no chattr +" << each.mark << " on this file system");
       run = runWith("");
       seen = readWholeFile(folder / "kept/OUT.LST");
       beside = besideNames(folder / "kept");
@@ -407,7 +409,7 @@ TEST_F(Replacement, TheListsOwnerGetsTheNewListOnlyWhenItIsWhole) {
 // a whole copy that is the list owner's: the next root run removes it, as
 // it removes its own. A look-alike of a third user's stays.
 TEST_F(Replacement, ARootRunRemovesTheListOwnersLeftovers) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to lay out three users' files";
+  if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root to lay out three users' files");
   ASSERT_EQ(chown((folder / "OUT.LST").c_str(), kOtherUser, kOtherGroup), 0);
   const std::string ownersCopy = folder / "OUT.LST.brax-new-00000000deadbeef";
   const std::string thirdUsers = folder / "OUT.LST.brax-new-00000000feedf00d";

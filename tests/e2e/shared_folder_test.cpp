@@ -18,6 +18,7 @@
 #include "list_fixture.h"
 #include "support/process_runner.h"
 #include "support/scratch_folder.h"
+#include "support/set_up_or_fail.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string config(const std::string& input, const std::string& output, const st
 class SharedFolder : public ListFolder {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, and another user to plant files";
+    if (geteuid() != 0) BRAX_CANNOT_SET_UP("needs root, and another user to plant files");
     writeList(list);
     chmod(folder.path().c_str(), 0755);
     std::filesystem::create_directory(folder / "shared");

@@ -64,9 +64,9 @@ int TmuxTerminal::run(const std::string& command, int timeoutSeconds) {
     sleepMs(20);
   }
   // The pane's last bytes may still be on their way to tmux: wait until the
-  // screen stops changing.
+  // screen stops changing (ten seconds at most).
   PaneScreen last = screen();
-  for (int still = 0; still < 3;) {
+  for (int still = 0, tries = 0; still < 3 && tries < 200; ++tries) {
     sleepMs(50);
     PaneScreen now = screen();
     still = now.rows == last.rows && now.cursorColumn == last.cursorColumn && now.cursorRow == last.cursorRow

@@ -9,13 +9,32 @@
 // bytes), WHICH "all" or the number of the call that fails (counted from 1
 // per kind). ERROR may also be stop signals joined by '+' (SIGTERM,
 // SIGINT+SIGTERM): the chosen call then sends them to brax, in that order,
-// and goes on unchanged, so a stop lands exactly there ("nanosleep:SIGTERM:1"
-// stops the first pause of a wait for a held file). With BRAX_FAULT_COUNTS=FILE it writes, at exit, how many calls
-// of each kind the process made, one "KIND COUNT" line each (brax ends with
-// _exit, which runs no exit handlers, so _exit itself is caught too).
+// before it goes on unchanged ("nanosleep:SIGTERM:1" stops the first pause
+// of a wait for a held file). A kind, error or number it does not know ends the process at
+// once with status 120 and a line on standard error: a misspelt fault
+// would quietly test nothing. With BRAX_FAULT_COUNTS=FILE it writes, at
+// exit, how many calls of each kind the process made, one "KIND COUNT" line
+// each (brax ends with _exit, which runs no exit handlers, so _exit itself
+// is caught too).
+//
+// It also stops a run at a chosen point, so a test need not guess a delay:
+//
+//   BRAX_STOP=KIND:K[:PATTERN]   right after the K-th call of KIND (open,
+//                                read, write, flock, fcntl-lock, rename,
+//                                fsync) on a file whose name matches
+//                                PATTERN (fnmatch, '*' matching '/' too;
+//                                the name a descriptor was opened under,
+//                                as /proc/self/fd shows it; for rename
+//                                either name)
+//   BRAX_STOP_SIGNAL=TERM        the signal then raised (TERM, INT, HUP,
+//                                KILL; TERM when unset)
+//   BRAX_STOP_MARK=FILE          written just before the signal, so the
+//                                test knows the point was reached
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -73,12 +92,42 @@ struct Fault {
   int signalCount;
 };
 
+// Where a run is stopped: the K-th call of a kind on a matching file.
+struct StopPoint {
+  int kind = -1;  // -1: none
+  long which = 0;
+  const char* pattern = "*";
+  long seen = 0;
+  int signal = SIGTERM;
+  const char* mark = nullptr;
+};
+
 struct Injector {
   bool ready = false;
   Fault faults[kKindCount] = {};
   long counts[kKindCount] = {};
   const char* countsFile = nullptr;
+  StopPoint stop;
 } injector;
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+[[noreturn]] void refuse(const char* variable, const char* text) {
+  std::fprintf(stderr, "fault_inject_posix: %s=%s names no known call, error or number\n", variable, text);
+  std::fflush(stderr);
+  next<void (*)(int)>("_exit")(120);
+  __builtin_unreachable();
+}
+
+int kindNamed(const char* name, std::size_t length) {
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (std::strlen(kKindNames[kind]) == length && std::strncmp(kKindNames[kind], name, length) == 0) return kind;
+  }
+  return -1;
+}
 
 int errorNamed(const char* name, std::size_t length) {
   struct Named {
@@ -133,10 +182,19 @@ void writeCounts() {
   std::fclose(out);
 }
 
-void setUp() {
-  if (injector.ready) return;
-  injector.ready = true;
-  injector.countsFile = std::getenv("BRAX_FAULT_COUNTS");
+// A positive number, or 0 for "all" where that is allowed; -1 otherwise.
+long numberIn(const char* text, std::size_t length, bool allowAll) {
+  if (allowAll && length == 3 && std::strncmp(text, "all", 3) == 0) return 0;
+  if (length == 0 || length > 9) return -1;
+  long number = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number > 0 ? number : -1;
+}
+
+void readFaults() {
   const char* faultList = std::getenv("BRAX_FAULTS");
   while (faultList != nullptr && *faultList != '\0') {
     const char* end = std::strchr(faultList, ',');
@@ -147,20 +205,97 @@ void setUp() {
                              ? nullptr
                              : static_cast<const char*>(
                                    std::memchr(colon1 + 1, ':', static_cast<std::size_t>(end - colon1 - 1)));
-    if (colon2 != nullptr) {
-      for (int kind = 0; kind < kKindCount; ++kind) {
-        std::size_t length = static_cast<std::size_t>(colon1 - faultList);
-        if (std::strlen(kKindNames[kind]) == length && std::strncmp(kKindNames[kind], faultList, length) == 0) {
-          std::size_t errorLength = static_cast<std::size_t>(colon2 - colon1 - 1);
-          if (!signalsNamed(colon1 + 1, errorLength, injector.faults[kind])) {
-            injector.faults[kind].error = errorNamed(colon1 + 1, errorLength);
-          }
-          injector.faults[kind].which = std::strncmp(colon2 + 1, "all", 3) == 0 ? 0 : std::atol(colon2 + 1);
-        }
-      }
+    if (colon2 == nullptr) refuse("BRAX_FAULTS", std::getenv("BRAX_FAULTS"));
+    int kind = kindNamed(faultList, static_cast<std::size_t>(colon1 - faultList));
+    std::size_t errorLength = static_cast<std::size_t>(colon2 - colon1 - 1);
+    Fault fault{};
+    if (!signalsNamed(colon1 + 1, errorLength, fault)) fault.error = errorNamed(colon1 + 1, errorLength);
+    fault.which = numberIn(colon2 + 1, static_cast<std::size_t>(end - colon2 - 1), true);
+    if (kind < 0 || (fault.error == 0 && fault.signalCount == 0) || fault.which < 0 ||
+        (fault.error == -1 && kind != kWrite)) {
+      refuse("BRAX_FAULTS", std::getenv("BRAX_FAULTS"));
     }
+    injector.faults[kind] = fault;
     faultList = *end == ',' ? end + 1 : end;
   }
+}
+
+void readStopPoint() {
+  const char* point = std::getenv("BRAX_STOP");
+  if (point == nullptr || *point == '\0') return;
+  const char* colon1 = std::strchr(point, ':');
+  if (colon1 == nullptr) refuse("BRAX_STOP", point);
+  const char* colon2 = std::strchr(colon1 + 1, ':');
+  const char* numberEnd = colon2 == nullptr ? colon1 + std::strlen(colon1) : colon2;
+  StopPoint& stop = injector.stop;
+  stop.kind = kindNamed(point, static_cast<std::size_t>(colon1 - point));
+  stop.which = numberIn(colon1 + 1, static_cast<std::size_t>(numberEnd - colon1 - 1), false);
+  if (colon2 != nullptr) stop.pattern = colon2 + 1;
+  const bool stoppable = stop.kind == kOpen || stop.kind == kRead || stop.kind == kWrite || stop.kind == kFlock ||
+                         stop.kind == kFcntlLock || stop.kind == kRename || stop.kind == kFsync;
+  if (!stoppable || stop.which < 1) refuse("BRAX_STOP", point);
+  const char* signalName = std::getenv("BRAX_STOP_SIGNAL");
+  if (signalName != nullptr && *signalName != '\0') {
+    static const struct {
+      const char* name;
+      int signal;
+    } kSignals[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"KILL", SIGKILL}};
+    stop.signal = 0;
+    for (const auto& named : kSignals) {
+      if (std::strcmp(named.name, signalName) == 0) stop.signal = named.signal;
+    }
+    if (stop.signal == 0) refuse("BRAX_STOP_SIGNAL", signalName);
+  }
+  stop.mark = std::getenv("BRAX_STOP_MARK");
+}
+
+void setUp() {
+  if (injector.ready) return;
+  injector.ready = true;
+  injector.countsFile = std::getenv("BRAX_FAULT_COUNTS");
+  readFaults();
+  readStopPoint();
+}
+
+// Before main: a fault the injector does not know ends the run before it
+// has done anything.
+[[gnu::constructor]] void setUpAtStart() { setUp(); }
+
+bool nameMatches(const char* path, int descriptor) {
+  const char* pattern = injector.stop.pattern;
+  if (std::strcmp(pattern, "*") == 0) return true;
+  char linked[4096];
+  if (path == nullptr) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    ssize_t length = ::readlink(link, linked, sizeof linked - 1);
+    if (length < 0) return false;
+    linked[length] = '\0';
+    path = linked;
+  }
+  return fnmatch(pattern, path, 0) == 0;
+}
+
+// After a call of `kind` on `path` (or, where it is null, on `descriptor`):
+// at the chosen point, the mark is written and the signal raised.
+void stopPoint(Kind kind, const char* path, int descriptor = -1, const char* otherPath = nullptr) {
+  StopPoint& stop = injector.stop;
+  if (stop.kind != kind || stop.seen >= stop.which) return;
+  if (!nameMatches(path, descriptor) && (otherPath == nullptr || !nameMatches(otherPath, -1))) return;
+  if (++stop.seen != stop.which) return;
+  int savedErrno = errno;
+  if (stop.mark != nullptr) {
+    int mark = next<int (*)(const char*, int, ...)>("open")(stop.mark, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                                             0644);
+    if (mark >= 0) {
+      char text[128];
+      int length = std::snprintf(text, sizeof text, "%s %ld\n", kKindNames[kind], stop.which);
+      next<ssize_t (*)(int, const void*, size_t)>("write")(mark, text, static_cast<std::size_t>(length));
+      next<int (*)(int)>("close")(mark);
+    }
+  }
+  ::raise(stop.signal);
+  errno = savedErrno;
 }
 
 // Counts the call; the error to fail it with, or 0 to let it through.
@@ -176,22 +311,20 @@ int faultFor(Kind kind) {
   return fault.which == 0 || fault.which == number ? fault.error : 0;
 }
 
-template <typename Function>
-Function next(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 bool isLockCommand(int command) {
   return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
          command == F_OFD_SETLKW || command == F_OFD_GETLK;
 }
 
 int openThrough(const char* symbol, const char* path, int flags, mode_t mode) {
+  int result = -1;
   if (int error = faultFor(kOpen)) {
     errno = error;
-    return -1;
+  } else {
+    result = next<int (*)(const char*, int, ...)>(symbol)(path, flags, mode);
   }
-  return next<int (*)(const char*, int, ...)>(symbol)(path, flags, mode);
+  stopPoint(kOpen, path);
+  return result;
 }
 
 int fcntlThrough(const char* symbol, int descriptor, int command, void* argument) {
@@ -201,7 +334,9 @@ int fcntlThrough(const char* symbol, int descriptor, int command, void* argument
       return -1;
     }
   }
-  return next<int (*)(int, int, ...)>(symbol)(descriptor, command, argument);
+  int result = next<int (*)(int, int, ...)>(symbol)(descriptor, command, argument);
+  if (isLockCommand(command)) stopPoint(kFcntlLock, nullptr, descriptor);
+  return result;
 }
 
 }  // namespace
@@ -229,7 +364,9 @@ ssize_t read(int descriptor, void* buffer, size_t count) {
     errno = error;
     return -1;
   }
-  return next<ssize_t (*)(int, void*, size_t)>("read")(descriptor, buffer, count);
+  ssize_t got = next<ssize_t (*)(int, void*, size_t)>("read")(descriptor, buffer, count);
+  stopPoint(kRead, nullptr, descriptor);
+  return got;
 }
 
 ssize_t write(int descriptor, const void* bytes, size_t count) {
@@ -241,7 +378,9 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
     errno = error;
     return -1;
   }
-  return next<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, bytes, count);
+  ssize_t put = next<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, bytes, count);
+  if (descriptor > STDERR_FILENO) stopPoint(kWrite, nullptr, descriptor);
+  return put;
 }
 
 off_t lseek(int descriptor, off_t offset, int whence) {
@@ -265,7 +404,9 @@ int flock(int descriptor, int operation) {
     errno = error;
     return -1;
   }
-  return next<int (*)(int, int)>("flock")(descriptor, operation);
+  int result = next<int (*)(int, int)>("flock")(descriptor, operation);
+  stopPoint(kFlock, nullptr, descriptor);
+  return result;
 }
 
 int fcntl(int descriptor, int command, ...) {
@@ -305,19 +446,34 @@ int rename(const char* from, const char* to) {
     errno = error;
     return -1;
   }
-  return next<int (*)(const char*, const char*)>("rename")(from, to);
+  int result = next<int (*)(const char*, const char*)>("rename")(from, to);
+  stopPoint(kRename, from, -1, to);
+  return result;
 }
 
-// The walk's and the folder handles' own calls: renameat counts as a
-// rename, readlinkat is a kind of its own.
+// Renames through folder handles (the walk's) count as renames too.
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   if (int error = faultFor(kRename)) {
     errno = error;
     return -1;
   }
-  return next<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
+  int result = next<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
+  stopPoint(kRename, from, -1, to);
+  return result;
 }
 
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (int error = faultFor(kRename)) {
+    errno = error;
+    return -1;
+  }
+  int result = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(fromFolder, from, toFolder,
+                                                                                         to, flags);
+  stopPoint(kRename, from, -1, to);
+  return result;
+}
+
+// The walk's own look at a link is a kind of its own.
 ssize_t readlinkat(int folder, const char* path, char* target, size_t size) {
   if (int error = faultFor(kReadlink)) {
     errno = error;
@@ -341,7 +497,9 @@ int fsync(int descriptor) {
     errno = error;
     return -1;
   }
-  return next<int (*)(int)>("fsync")(descriptor);
+  int result = next<int (*)(int)>("fsync")(descriptor);
+  stopPoint(kFsync, nullptr, descriptor);
+  return result;
 }
 
 struct dirent* readdir(DIR* directory) {

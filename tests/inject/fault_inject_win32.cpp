@@ -13,6 +13,14 @@
 //                                    with ERROR (the disk is gone), so the
 //                                    error paths fail too
 //   BRAX_FAULT_COUNTS=FILE           at exit, "CALL COUNT" lines, one a call
+//   BRAX_STOP=CALL:K[:NAME]          right after the K-th CALL (of those
+//                                    whose file name holds NAME, in any
+//                                    letter case: CreateFileA only), write the file
+//   BRAX_STOP_MARK=FILE              FILE and wait (a minute at most) until a
+//                                    console control event (Ctrl+C) reached
+//                                    the program's handler: the test presses
+//                                    Ctrl+C once the mark is there, so the
+//                                    stop lands at that call and no other
 //
 // Reads and writes on the standard handles are neither counted nor failed:
 // the report must get out. CloseHandle closes the handle, then fails. The
@@ -21,6 +29,7 @@
 // hands them out; the native ones fail with the NTSTATUS of the error.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +72,9 @@ enum Call {
   kWriteConsoleOutputA,
   kScrollConsoleScreenBufferA,
   kSetConsoleCursorPosition,
-  kExitProcess,    // not failed: writes the counts
-  kGetProcAddress,  // not failed: hands out the wrappers
+  kExitProcess,            // not failed: writes the counts
+  kGetProcAddress,         // not failed: hands out the wrappers
+  kSetConsoleCtrlHandler,  // not failed: sees when a stop reached brax
   kCallCount
 };
 
@@ -88,6 +98,60 @@ struct Fault {
 const char* countsFile = nullptr;
 Row rows[kCallCount];
 
+// Where the run waits for the test's Ctrl+C (BRAX_STOP).
+struct StopPoint {
+  int call = -1;
+  long which = 0;
+  const char* name = nullptr;  // only calls on a file whose name holds it
+  long seen = 0;
+  const char* mark = nullptr;
+  volatile LONG controlSeen = 0;  // a console control event reached the handler
+} stopPoint;
+
+PHANDLER_ROUTINE programsHandler = nullptr;
+
+BOOL WINAPI onControl(DWORD event) {
+  InterlockedExchange(&stopPoint.controlSeen, 1);
+  return programsHandler != nullptr ? programsHandler(event) : FALSE;
+}
+
+BOOL WINAPI setConsoleCtrlHandler(PHANDLER_ROUTINE routine, BOOL add) {
+  if (routine != nullptr && add) {
+    programsHandler = routine;
+    routine = onControl;
+  }
+  return reinterpret_cast<decltype(&SetConsoleCtrlHandler)>(rows[kSetConsoleCtrlHandler].real)(routine, add);
+}
+
+bool holdsName(const char* file, const char* name) {
+  if (name == nullptr) return true;
+  if (file == nullptr) return false;
+  for (const char* at = file; *at != '\0'; ++at) {
+    std::size_t i = 0;
+    while (name[i] != '\0' && std::tolower(static_cast<unsigned char>(at[i])) ==
+                                  std::tolower(static_cast<unsigned char>(name[i]))) {
+      ++i;
+    }
+    if (name[i] == '\0') return true;
+  }
+  return false;
+}
+
+// After the call (on `file`, where the call names one): at the chosen one,
+// the mark, then the wait for Ctrl+C.
+void afterCall(Call call, const char* file = nullptr) {
+  if (stopPoint.call != call || !holdsName(file, stopPoint.name) || ++stopPoint.seen != stopPoint.which) return;
+  DWORD error = GetLastError();
+  if (FILE* mark = std::fopen(stopPoint.mark, "w")) {
+    std::fprintf(mark, "%s %ld\n", rows[call].name, stopPoint.which);
+    std::fclose(mark);
+  }
+  for (int waited = 0; waited < 60000 && stopPoint.controlSeen == 0; waited += 10) Sleep(10);
+  // The handler sets the stop request as its first step, on its own thread.
+  Sleep(100);
+  SetLastError(error);
+}
+
 // Counts the call; the error to fail it with, or 0 to let it through.
 DWORD faultFor(Call call) {
   long number = ++rows[call].count;
@@ -107,23 +171,35 @@ Result failedResult(Call call) {
   }
 }
 
+// The file a call names: CreateFileA's first argument.
+template <Call call, typename First, typename... Rest>
+const char* fileNamed(First first, Rest...) {
+  if constexpr (call == kCreateFileA) {
+    return first;
+  } else {
+    return nullptr;
+  }
+}
+
 // The wrapper of a call that has nothing but its result to show a failure.
-template <Call call, typename Function>
-struct Wrapper;
+// The call's type is taken apart from a pointer to it: on 32-bit x86 the
+// calling convention (stdcall) is part of that type.
 template <Call call, typename Result, typename... Arguments>
-struct Wrapper<call, Result(Arguments...)> {
+struct Wrapper {
   static Result WINAPI run(Arguments... arguments) {
     if (DWORD error = faultFor(call)) {
       SetLastError(error);
       return failedResult<Result>(call);
     }
-    return reinterpret_cast<Result(WINAPI*)(Arguments...)>(rows[call].real)(arguments...);
+    Result result = reinterpret_cast<Result(WINAPI*)(Arguments...)>(rows[call].real)(arguments...);
+    afterCall(call, fileNamed<call>(arguments...));
+    return result;
   }
 };
 
-template <Call call, typename Function>
-void* wrapperOf(Function*) {
-  return reinterpret_cast<void*>(&Wrapper<call, Function>::run);
+template <Call call, typename Result, typename... Arguments>
+void* wrapperOf(Result(WINAPI*)(Arguments...)) {
+  return reinterpret_cast<void*>(&Wrapper<call, Result, Arguments...>::run);
 }
 
 bool isStandardHandle(HANDLE handle) {
@@ -139,7 +215,9 @@ BOOL WINAPI readFile(HANDLE file, void* buffer, DWORD size, DWORD* got, OVERLAPP
       return FALSE;
     }
   }
-  return reinterpret_cast<decltype(&ReadFile)>(rows[kReadFile].real)(file, buffer, size, got, overlapped);
+  BOOL result = reinterpret_cast<decltype(&ReadFile)>(rows[kReadFile].real)(file, buffer, size, got, overlapped);
+  if (!isStandardHandle(file)) afterCall(kReadFile);
+  return result;
 }
 
 BOOL WINAPI writeFile(HANDLE file, const void* bytes, DWORD size, DWORD* put, OVERLAPPED* overlapped) {
@@ -150,7 +228,9 @@ BOOL WINAPI writeFile(HANDLE file, const void* bytes, DWORD size, DWORD* put, OV
       return FALSE;
     }
   }
-  return reinterpret_cast<decltype(&WriteFile)>(rows[kWriteFile].real)(file, bytes, size, put, overlapped);
+  BOOL result = reinterpret_cast<decltype(&WriteFile)>(rows[kWriteFile].real)(file, bytes, size, put, overlapped);
+  if (!isStandardHandle(file)) afterCall(kWriteFile);
+  return result;
 }
 
 BOOL WINAPI closeHandle(HANDLE handle) {
@@ -159,6 +239,7 @@ BOOL WINAPI closeHandle(HANDLE handle) {
     SetLastError(error);
     return FALSE;
   }
+  afterCall(kCloseHandle);
   return closed;
 }
 
@@ -204,7 +285,7 @@ void writeCounts() {
   FILE* out = std::fopen(countsFile, "w");
   if (out == nullptr) return;
   for (const Row& row : rows) {
-    if (&row != &rows[kExitProcess] && &row != &rows[kGetProcAddress]) {
+    if (&row < &rows[kExitProcess]) {
       std::fprintf(out, "%s %ld\n", row.name, row.count);
     }
   }
@@ -270,6 +351,7 @@ void fillRows() {
                                      wrapperOf<kSetConsoleCursorPosition>(&SetConsoleCursorPosition), FALSE};
   rows[kExitProcess] = {"ExitProcess", reinterpret_cast<void*>(&exitProcess), 0};
   rows[kGetProcAddress] = {"GetProcAddress", reinterpret_cast<void*>(&getProcAddress), 0};
+  rows[kSetConsoleCtrlHandler] = {"SetConsoleCtrlHandler", reinterpret_cast<void*>(&setConsoleCtrlHandler), FALSE};
 }
 
 DWORD errorNamed(const char* name) {
@@ -300,7 +382,7 @@ DWORD errorNamed(const char* name) {
 
 // A fault that names no call or error would quietly test nothing.
 [[noreturn]] void refuse(const char* spec) {
-  std::fprintf(stderr, "fault_inject_win32: BRAX_FAULT=%s names no known call and error\n", spec);
+  std::fprintf(stderr, "fault_inject_win32: %s names no known call, error or number\n", spec);
   std::fflush(stderr);
   std::_Exit(120);
 }
@@ -322,12 +404,28 @@ void readFault() {
   fault.which = std::atol(which);
   fault.onward = *which != '\0' && which[std::strlen(which) - 1] == '+';
   fault.error = errorNamed(error);
-  if (fault.call < 0 || fault.call == kExitProcess || fault.call == kGetProcAddress || fault.which < 1 ||
-      fault.error == 0) {
-    refuse(spec);
-  }
+  if (fault.call < 0 || fault.call >= kExitProcess || fault.which < 1 || fault.error == 0) refuse(spec);
   const char* then = std::getenv("BRAX_FAULT_THEN");
   if (then != nullptr && *then != '\0' && (fault.then = errorNamed(then)) == 0) refuse(then);
+}
+
+void readStopPoint() {
+  const char* spec = std::getenv("BRAX_STOP");
+  if (spec == nullptr || *spec == '\0') return;
+  const char* colon = std::strchr(spec, ':');
+  stopPoint.mark = std::getenv("BRAX_STOP_MARK");
+  if (colon == nullptr || stopPoint.mark == nullptr) refuse(spec);
+  for (int call = 0; call < kExitProcess; ++call) {
+    if (std::strlen(rows[call].name) == static_cast<std::size_t>(colon - spec) &&
+        std::strncmp(rows[call].name, spec, static_cast<std::size_t>(colon - spec)) == 0) {
+      stopPoint.call = call;
+    }
+  }
+  stopPoint.which = std::atol(colon + 1);
+  if (const char* name = std::strchr(colon + 1, ':')) stopPoint.name = name + 1;
+  if (stopPoint.call < 0 || stopPoint.which < 1 || (stopPoint.name != nullptr && stopPoint.call != kCreateFileA)) {
+    refuse(spec);
+  }
 }
 
 void pointImportsAtWrappers() {
@@ -358,6 +456,7 @@ void pointImportsAtWrappers() {
 [[gnu::constructor]] void installFaults() {
   fillRows();
   readFault();
+  readStopPoint();
   countsFile = std::getenv("BRAX_FAULT_COUNTS");
   pointImportsAtWrappers();
   // A run that leaves through the C library's exit rather than ExitProcess.

@@ -22,6 +22,12 @@ struct ProcessResult {
   std::string err;  // standard error (always captured)
 };
 
+// No program a test runs may take longer than this: one that does is killed
+// with its whole session (status 137, a line on ProcessResult::err), so a
+// hung run fails its test instead of hanging it. Generous, for a loaded
+// machine: no single run of a test comes near it.
+constexpr int kProcessTimeLimitSeconds = 900;
+
 // Runs `exe` (a path; no search) with `args` in `dir` (empty: the current
 // folder), in a session of its own, standard input the null device.
 ProcessResult runProcess(const std::string& exe, const std::vector<std::string>& args,
@@ -31,6 +37,10 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
 // Runs `command` through the system shell, the same way as runProcess with
 // standard output captured.
 ProcessResult runShell(const std::string& command, const std::string& dir = "");
+
+// Waits for the child `pid` to end, at most `seconds`; then it is killed.
+// False when it had to be killed; `status` as waitpid gives it.
+bool waitForChild(int pid, int* status, int seconds);
 
 // `text` quoted as one word for that shell.
 std::string shellQuote(const std::string& text);

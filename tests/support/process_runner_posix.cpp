@@ -6,9 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "process_runner.h"
 
@@ -21,14 +25,18 @@ void closeIfOpen(int& fd) {
   fd = -1;
 }
 
-// Everything both descriptors deliver until each reports its end. A
-// terminal's master side reports EIO, not 0, once the child is gone.
-void readBoth(int outFd, int errFd, std::string& out, std::string& err) {
+// Everything both descriptors deliver until each reports its end, or until
+// the time limit (false then). A terminal's master side reports EIO, not 0,
+// once the child is gone.
+bool readBoth(int outFd, int errFd, std::string& out, std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int openCount = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProcessTimeLimitSeconds);
   while (openCount > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -44,6 +52,7 @@ void readBoth(int outFd, int errFd, std::string& out, std::string& err) {
       }
     }
   }
+  return true;
 }
 
 ProcessResult notStarted(const char* step) {
@@ -57,6 +66,13 @@ ProcessResult notStarted(const char* step) {
                             const std::string& dir, OutputTarget target, const std::string& outputPath,
                             int outFd, int errFd) {
   ::setsid();
+  // Signals as a fresh login gives them: a test started in the background
+  // of a shell inherits SIGINT and SIGQUIT ignored, and brax keeps a signal
+  // ignored that it found ignored, so a stop test would see no stop.
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   int devNull = ::open("/dev/null", O_RDONLY);
   ::dup2(devNull, 0);
   if (target == OutputTarget::closed) {
@@ -124,7 +140,10 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
   if (child < 0) result = notStarted("fork");
   closeIfOpen(outWrite);
   ::close(errPipe[1]);
-  if (child > 0) readBoth(outRead, errPipe[0], result.out, result.err);
+  if (child > 0 && !readBoth(outRead, errPipe[0], result.out, result.err)) {
+    ::kill(-child, SIGKILL);  // the child leads its own session and process group
+    result.err += "runProcess: no end within " + std::to_string(kProcessTimeLimitSeconds) + " s, killed\n";
+  }
   closeIfOpen(outRead);
   ::close(errPipe[0]);
   int status = 0;
@@ -133,6 +152,19 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
   }
   if (waited == child) result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+bool waitForChild(int pid, int* status, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pid_t waited = ::waitpid(pid, status, WNOHANG);
+    if (waited == pid || (waited < 0 && errno != EINTR)) return waited == pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+  return false;
 }
 
 ProcessResult runShell(const std::string& command, const std::string& dir) {

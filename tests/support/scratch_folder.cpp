@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -65,6 +67,19 @@ long long fileSizeOf(const std::string& path) {
   std::error_code error;
   std::uintmax_t size = fs::file_size(path, error);
   return error ? -1 : static_cast<long long>(size);
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+bool waitForFile(const std::string& path, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace testsupport

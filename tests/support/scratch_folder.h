@@ -35,4 +35,7 @@ void writeWholeFile(const std::string& path, const std::string& bytes);
 // The size in bytes; -1 when there is no such file.
 long long fileSizeOf(const std::string& path);
 
+// Waits until `path` exists, at most `seconds`; whether it does.
+bool waitForFile(const std::string& path, int seconds);
+
 }  // namespace testsupport

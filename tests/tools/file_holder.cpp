@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   }
   std::int32_t written = 0;
   os::writeFile(os::standardHandle(os::StandardStream::output), "held\n", 5, &written);
-  while (!std::filesystem::exists(argv[1])) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Ten minutes at most: a test that died never releases it.
+  for (int i = 0; i < 30000 && !std::filesystem::exists(argv[1]); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   for (os::File& file : held) os::closeFile(file);
   return 0;
 }

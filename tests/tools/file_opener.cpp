@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
   print("opening\n");
   long held = 0;
   std::vector<os::Handle> handles;
-  while (!std::filesystem::exists(argv[1])) {
+  // Ten minutes at most: a test that died never writes the stop file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (!std::filesystem::exists(argv[1]) && std::chrono::steady_clock::now() < deadline) {
     for (int i = 2; i < argc; ++i) {
       os::Place place;
       os::Handle handle = os::kNoHandle;

@@ -5,7 +5,9 @@
 // every k the clean run reaches. Each row that took an error path is run
 // once more with every later file call failing as well (the disk is gone),
 // so the error path's own calls fail too. After each run the promises must
-// hold:
+// hold, and each run must end as its row of tests/support/wine_sweep_table.h
+// says (the slot's event, the lists written whole, or the report with its
+// number):
 //   1. every input list is unchanged;
 //   2. the run ends with status 0 and its end message, or with the report
 //      and the reported number (its low 8 bits under Wine) as exit status,
@@ -36,6 +38,8 @@
 #include "process_runner.h"
 #include "scratch_folder.h"
 #include "sweep_run.h"
+#include "sweep_table.h"
+#include "wine_sweep_table.h"
 #include "wine_support.h"
 
 namespace {
@@ -47,49 +51,18 @@ using testsupport::ScratchFolder;
 using testsupport::shellQuote;
 using testsupport::writeWholeFile;
 
-// Each call of the run's paths and the errors it can really give.
-struct CallErrors {
-  const char* call;
-  std::vector<const char*> errors;
-};
-const std::vector<CallErrors> kCalls = {
-    {"CreateFileA",
-     {"ERROR_SHARING_VIOLATION", "ERROR_ACCESS_DENIED", "ERROR_PATH_NOT_FOUND", "ERROR_DISK_FULL", "ERROR_IO_DEVICE"}},
-    {"CreateFileW",
-     {"ERROR_SHARING_VIOLATION", "ERROR_ACCESS_DENIED", "ERROR_PATH_NOT_FOUND", "ERROR_DISK_FULL", "ERROR_IO_DEVICE"}},
-    {"ReadFile", {"ERROR_IO_DEVICE", "ERROR_LOCK_VIOLATION", "ERROR_ACCESS_DENIED"}},
-    {"WriteFile", {"ERROR_DISK_FULL", "ERROR_IO_DEVICE", "ERROR_LOCK_VIOLATION", "ERROR_ACCESS_DENIED"}},
-    {"FlushFileBuffers", {"ERROR_DISK_FULL", "ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED"}},
-    {"SetFilePointer", {"ERROR_IO_DEVICE", "ERROR_INVALID_PARAMETER"}},
-    {"GetFileType", {"ERROR_INVALID_HANDLE", "ERROR_IO_DEVICE"}},
-    {"GetFileSizeEx", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED"}},
-    {"GetFileTime", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED"}},
-    {"SetFileTime", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED", "ERROR_DISK_FULL"}},
-    {"GetFileInformationByHandle", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED", "ERROR_INVALID_HANDLE"}},
-    {"GetFileInformationByHandleEx", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED", "ERROR_NOT_SUPPORTED"}},
-    {"SetFileInformationByHandle",
-     {"ERROR_ACCESS_DENIED", "ERROR_SHARING_VIOLATION", "ERROR_DISK_FULL", "ERROR_IO_DEVICE", "ERROR_NOT_SUPPORTED"}},
-    {"GetFinalPathNameByHandleW", {"ERROR_PATH_NOT_FOUND", "ERROR_ACCESS_DENIED", "ERROR_NOT_ENOUGH_MEMORY"}},
-    {"GetFullPathNameW", {"ERROR_INVALID_NAME", "ERROR_NOT_ENOUGH_MEMORY"}},
-    {"GetFileAttributesA", {"ERROR_FILE_NOT_FOUND", "ERROR_ACCESS_DENIED", "ERROR_SHARING_VIOLATION", "ERROR_IO_DEVICE"}},
-    {"FindFirstFileA", {"ERROR_FILE_NOT_FOUND", "ERROR_PATH_NOT_FOUND", "ERROR_ACCESS_DENIED", "ERROR_IO_DEVICE"}},
-    {"FindNextFileA", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED"}},
-    {"FindFirstFileW", {"ERROR_FILE_NOT_FOUND", "ERROR_PATH_NOT_FOUND", "ERROR_ACCESS_DENIED", "ERROR_IO_DEVICE"}},
-    {"FindNextFileW", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED"}},
-    {"MoveFileExW", {"ERROR_ACCESS_DENIED", "ERROR_SHARING_VIOLATION", "ERROR_DISK_FULL", "ERROR_IO_DEVICE"}},
-    // What stands in for the by-handle calls on Windows XP.
-    {"NtQueryInformationFile", {"ERROR_IO_DEVICE", "ERROR_ACCESS_DENIED", "ERROR_NOT_SUPPORTED"}},
-    {"NtSetInformationFile", {"ERROR_ACCESS_DENIED", "ERROR_SHARING_VIOLATION", "ERROR_DISK_FULL", "ERROR_IO_DEVICE"}},
-    {"GetKernelObjectSecurity", {"ERROR_ACCESS_DENIED", "ERROR_NOT_SUPPORTED", "ERROR_IO_DEVICE"}},
-    {"SetKernelObjectSecurity", {"ERROR_ACCESS_DENIED", "ERROR_INVALID_OWNER", "ERROR_PRIVILEGE_NOT_HELD"}},
-    {"CloseHandle", {"ERROR_INVALID_HANDLE"}},
-    {"GetModuleFileNameA", {"ERROR_INSUFFICIENT_BUFFER", "ERROR_NOT_ENOUGH_MEMORY"}},
-    {"GetConsoleScreenBufferInfo", {"ERROR_INVALID_HANDLE", "ERROR_ACCESS_DENIED"}},
-    {"GetConsoleMode", {"ERROR_INVALID_HANDLE"}},
-    {"WriteConsoleOutputA", {"ERROR_INVALID_HANDLE", "ERROR_NOT_ENOUGH_MEMORY"}},
-    {"ScrollConsoleScreenBufferA", {"ERROR_INVALID_HANDLE", "ERROR_NOT_ENOUGH_MEMORY"}},
-    {"SetConsoleCursorPosition", {"ERROR_INVALID_HANDLE", "ERROR_INVALID_PARAMETER"}},
-};
+
+// The table of the tree under test: the build that behaves as on Windows XP
+// takes other paths.
+const std::vector<testsupport::sweeptable::Row>& sweepTable() {
+  static const std::vector<testsupport::sweeptable::Row> table =
+      winetest::kWindowsAsXp
+          ? std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweepAsXp),
+                                                       std::end(testsupport::kWineSweepAsXp))
+          : std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweep),
+                                                       std::end(testsupport::kWineSweep));
+  return table;
+}
 
 // The lists and the log of the Linux sweep; the console is 8 rows high, so
 // the run scrolls it.
@@ -233,6 +206,7 @@ enum class Ending { unchanged, events, report };
 
 struct RowResult {
   Ending ending = Ending::unchanged;
+  std::string outcome;  // as the table states it
   std::string broken;  // the promises broken, one a line
   long callsMade = 0;  // calls of the row's kind
   bool leftBeside = false;  // a new list stayed, for the next run to remove
@@ -291,6 +265,23 @@ RowResult check(const Row& row, const Outcome& run, const Reference& reference) 
   const bool unchanged = run.result.status == 0 && run.out1 == clean.out1 && run.out2 == clean.out2 &&
                          newEntries(run.log) == newEntries(clean.log);
   if (result.ending != Ending::report) result.ending = unchanged ? Ending::unchanged : Ending::events;
+  if (result.ending == Ending::report) {
+    result.outcome = "report " + std::string(report[1]);
+  } else if (out.find("  ? Konfigurationsdatei BRAX.CFG nicht gefunden.") != std::string::npos) {
+    result.outcome = "BRAX.CFG's event";
+  } else {
+    std::vector<std::string> parts;
+    if (run.out1 == reference.olderDayConverted) {
+      parts.push_back("older day");
+    } else if (run.out1 != clean.out1) {
+      parts.push_back("event 1");
+    }
+    if (run.out2 != clean.out2) parts.push_back("event 2");
+    const std::vector<std::string> entries = newEntries(run.log);
+    if (entries.empty() || !entries.back().starts_with("> BRAX Ende")) parts.push_back("no log");
+    for (const std::string& part : parts) result.outcome += (result.outcome.empty() ? "" : " + ") + part;
+    if (result.outcome.empty()) result.outcome = "whole";
+  }
   if (row.call == "CreateFileA" && row.error == "ERROR_SHARING_VIOLATION" && row.then.empty() && !unchanged) {
     broken << "a sharing violation was not waited out\n";
   }
@@ -368,35 +359,61 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
   for (const char* call : everyRun) {
     ASSERT_GT(calls.at(call), 0) << call << ": the clean run was not counted";
   }
+  // Every call the injector wraps has its rows, and every row names a call
+  // it wraps.
+  std::map<std::string, int> rowsOfCall;
+  for (const auto& row : sweepTable()) {
+    ASSERT_TRUE(calls.contains(row.call)) << row.call << " is not counted";
+    ++rowsOfCall[row.call];
+  }
+  for (const auto& [call, count] : calls) {
+    EXPECT_GT(rowsOfCall[call], 0) << call << ": the clean run makes " << count << " calls, the table has no row";
+  }
   // BRAX_SWEEP_CALLS=CreateFileA,ReadFile sweeps only the calls named.
   const char* only = std::getenv("BRAX_SWEEP_CALLS");
   std::vector<Row> rows;
-  for (const CallErrors& call : kCalls) {
-    ASSERT_TRUE(calls.contains(call.call)) << call.call << " is not counted";
-    if (only != nullptr && ("," + std::string(only) + ",").find("," + std::string(call.call) + ",") ==
+  for (const auto& tableRow : sweepTable()) {
+    if (only != nullptr && ("," + std::string(only) + ",").find("," + std::string(tableRow.call) + ",") ==
                                std::string::npos) {
       continue;
     }
-    for (const char* error : call.errors) {
-      for (long k = 1; k <= calls.at(call.call); ++k) rows.push_back({call.call, error, k, ""});
+    for (const std::string& error : testsupport::sweeptable::wordsOf(tableRow.errors)) {
+      for (long k = 1; k <= calls.at(tableRow.call); ++k) rows.push_back({tableRow.call, error, k, ""});
     }
   }
 
   const auto started = std::chrono::steady_clock::now();
   const std::vector<RowResult> results = runRows(rows, reference);
   std::map<std::string, std::map<std::string, int[3]>> endings;
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> outcomes;  // by call and error, per k
   std::vector<Row> errorPaths;
   int notReached = 0;  // the console's calls move with the repaint throttle
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     EXPECT_EQ(results[i].broken, "") << row.call << ":" << row.which << ":" << row.error;
     ++endings[row.call][row.error][static_cast<int>(results[i].ending)];
+    outcomes[row.call][row.error].push_back(results[i].outcome);
     notReached += results[i].callsMade < row.which ? 1 : 0;
     if (results[i].ending != Ending::unchanged) {
       errorPaths.push_back(row);
       errorPaths.back().then = "ERROR_IO_DEVICE";
     }
   }
+  std::ostringstream moved;  // rows whose outcomes moved, as source
+  for (const auto& tableRow : sweepTable()) {
+    if (only != nullptr && ("," + std::string(only) + ",").find("," + std::string(tableRow.call) + ",") ==
+                               std::string::npos) {
+      continue;
+    }
+    for (const std::string& error : testsupport::sweeptable::wordsOf(tableRow.errors)) {
+      const std::vector<std::string>& got = outcomes[tableRow.call][error];
+      const bool asStated = testsupport::sweeptable::matches(tableRow, got);
+      EXPECT_TRUE(asStated) << tableRow.call << " " << error << ": the table says \"" << tableRow.outcomes
+                            << "\", the runs gave \"" << testsupport::sweeptable::runsOf(got) << "\"";
+      if (!asStated) moved << "    " << testsupport::sweeptable::sourceOf(tableRow.call, error, got) << "\n";
+    }
+  }
+  if (!moved.str().empty()) std::cout << "rows as the runs gave them (tests/support/wine_sweep_table.h):\n" << moved.str();
   // The error paths with the disk gone.
   const std::vector<RowResult> goneResults = runRows(errorPaths, reference);
   int goneEndings[3] = {};
@@ -412,10 +429,10 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 
   std::ostringstream table;
-  for (const CallErrors& call : kCalls) {
-    table << call.call << " (" << calls.at(call.call) << " calls):";
-    for (const char* error : call.errors) {
-      const int* ended = endings[call.call][error];
+  for (const auto& tableRow : sweepTable()) {
+    table << tableRow.call << " (" << calls.at(tableRow.call) << " calls):";
+    for (const std::string& error : testsupport::sweeptable::wordsOf(tableRow.errors)) {
+      const int* ended = endings[tableRow.call][error];
       table << " " << error << " " << ended[0] << "/" << ended[1] << "/" << ended[2] << ";";
     }
     table << "\n";
@@ -427,6 +444,32 @@ TEST(WineFaultSweep, EveryFailedCallKeepsThePromises) {
             << " rows that took an error path: " << goneEndings[0] << "/" << goneEndings[1] << "/"
             << goneEndings[2] << ", " << leftBeside << " leaving a new list the next run removed; " << rerun
             << " runs made again because Wine's console failed them\n";
+}
+
+}  // namespace
+
+namespace {
+
+// A fault or stop point the injector does not know ends brax_sweep.exe
+// before main: a misspelt call or error would otherwise test nothing and
+// pass.
+TEST(WineFaultSweep, TheInjectorRefusesWhatItDoesNotKnow) {
+  ScratchFolder folder("wine-sweep-refused");
+  fs::copy_file(winetest::windowsTool("brax_sweep"), folder / "brax_sweep.exe");
+  layOut(folder.path(), true);
+  for (const char* setting : {"BRAX_FAULT=FlushFileBufers:1:ERROR_IO_DEVICE", "BRAX_FAULT=FlushFileBuffers:1:EIO",
+                              "BRAX_FAULT=FlushFileBuffers:0:ERROR_IO_DEVICE", "BRAX_FAULT=FlushFileBuffers",
+                              "BRAX_FAULT=FlushFileBuffers:1:ERROR_IO_DEVICE BRAX_FAULT_THEN=ERROR_IO",
+                              "BRAX_STOP=CreateFileA:1", "BRAX_STOP=FlushFileBuffers:1:OUT1 BRAX_STOP_MARK=Z:/tmp/x",
+                              "BRAX_STOP=CreateFile:1 BRAX_STOP_MARK=Z:/tmp/x"}) {
+    const ProcessResult run = testsupport::runShell(
+        std::string(setting) + " timeout -k 5 60 " + shellQuote(winetest::kWine) + " brax_sweep.exe", folder.path());
+    EXPECT_EQ(run.status, 120) << setting << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("fault_inject_win32: "), std::string::npos) << setting << run.err;
+    EXPECT_FALSE(fs::exists(named(folder.path(), "out2.lst")) &&
+                 readWholeFile(named(folder.path(), "out2.lst").string()) != kOldOutput2)
+        << setting << ": brax ran";
+  }
 }
 
 }  // namespace

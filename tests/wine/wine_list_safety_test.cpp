@@ -1,8 +1,8 @@
 // brax.exe never loses a list, under Wine: a run killed or stopped by
 // Ctrl+C in the middle of a long list leaves the old list or the whole new
-// one, runs killed at random moments never leave the name without a whole
-// list, not even for a moment, a list written in place is finished before a
-// stop, a list that does not fit its disk is its slot's event, a held list
+// one, runs killed at every step of replacing a list never leave the name
+// without a whole list, not even for a moment, a list written in place is
+// finished before a stop, a list that does not fit its disk is its slot's event, a held list
 // is present, and a program that keeps opening the lists for a moment costs
 // no list.
 #include <gtest/gtest.h>
@@ -15,14 +15,17 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <random>
+#include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "call_counts.h"
 #include "point_lists.h"
 #include "process_runner.h"
 #include "scratch_folder.h"
+#include "set_up_or_fail.h"
 #include "wine_support.h"
 
 using testsupport::longList;
@@ -137,14 +140,16 @@ TEST(WindowsListSafety, StoppedAndKilledRunsLeaveAWholeListAndTheNextRunConverts
 }
 #endif
 
-// brax.exe killed (SIGKILL to the Wine process) at random moments of
-// replacing a long list, many times, while a reader keeps opening the list
-// by its name: every open finds the old list or the whole new one, never no
-// list and never a part, and so does every look after a kill. The next
-// complete run converts and leaves nothing beside.
+// brax.exe killed (SIGKILL to the Wine process) at every step of replacing
+// a long list, while a reader keeps opening the list by its name: every
+// open finds the old list or the whole new one, never no list and never a
+// part, and so does every look after a kill. Each kill comes at a chosen
+// call: brax_sweep.exe's injector holds the run right after it and says so
+// (BRAX_STOP), and the test then kills it. The next complete run converts
+// and leaves nothing beside.
 TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
   ScratchFolder folder("wine-killed");
-  fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  fs::copy_file(windowsTool("brax_sweep"), folder / "brax.exe");
   writeWholeFile(folder / "IN1.TXT", longList(8 * 1024 * 1024));
   writeWholeFile(folder / "BRAX.CFG", slotLines(1, "out1.txt"));
   const std::string converted = convertedByLinux(folder, {"OUT1.TXT"})[0];
@@ -170,42 +175,58 @@ TEST(WindowsListSafety, KilledRunsNeverLeaveTheNameWithoutAWholeList) {
       }
     }
   });
-  // How long a whole run takes here, with the reader at work, bounds the
-  // moments the kills aim at; it puts the new list in place under the
+  // A whole run, its calls counted; it puts the new list in place under the
   // reader's eyes too.
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(runInConsole(folder.path(), "brax.exe").status, 0);
-  const auto runTime =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  ScratchFolder counts("wine-killed-counts");
+  const std::string inConsole = " script -qec " + shellQuote(shellQuote(kWine) + " brax.exe") + " /dev/null";
+  EXPECT_EQ(runShell("BRAX_FAULT_COUNTS=" + shellQuote("Z:" + (counts / "counts.txt")) + inConsole, folder.path()).status,
+            0);
   EXPECT_TRUE(readWholeFile(output) == converted);
   putOldOutput(output);
+  const std::map<std::string, long> calls = testsupport::readCallCounts(counts / "counts.txt");
+  ASSERT_GT(calls.at("WriteFile"), 8) << "the list was not written in blocks";
 
-  std::mt19937 random(11);
+  // Every step of the replacement: the new list made, its blocks written
+  // (first, a quarter, half, the last), its time set, flushed, renamed,
+  // closed.
+  std::vector<std::string> points;
+  auto every = [&](const std::string& call) {
+    for (long k = 1; k <= calls.at(call); ++k) points.push_back(call + ":" + std::to_string(k));
+  };
+  every("CreateFileW");
+  const long writes = calls.at("WriteFile");
+  for (long k : {1L, writes / 4, writes / 2, writes - 1, writes}) points.push_back("WriteFile:" + std::to_string(k));
+  every("SetFileTime");
+  every("FlushFileBuffers");
+  every("SetFileInformationByHandle");
+  every("CloseHandle");
   int replaced = 0;
-  constexpr int kRounds = 40;
-  for (int round = 0; round < kRounds; ++round) {
-    const long long delay = static_cast<long long>(random() % static_cast<unsigned>(runTime * 3 / 2 + 1));
-    std::filesystem::remove(folder / "wine.pid");
+  for (const std::string& point : points) {
+    fs::remove(folder / "wine.pid");
+    fs::remove(folder / "reached");
     const std::string wine = "sh -c " + shellQuote("echo $$ > wine.pid; exec " + shellQuote(kWine) + " brax.exe");
-    const std::string delayText = std::to_string(delay / 1000) + "." + std::to_string(1000 + delay % 1000).substr(1);
-    runShell("script -qec " + shellQuote(wine) + " /dev/null >/dev/null 2>&1 & run=$!; sleep " + delayText +
-                 "; while [ ! -s wine.pid ]; do sleep 0.01; done; kill -KILL $(cat wine.pid); wait $run",
+    runShell("BRAX_STOP=" + point + " BRAX_STOP_MARK=" + shellQuote("Z:" + (folder / "reached")) + " script -qec " +
+                 shellQuote(wine) + " /dev/null >/dev/null 2>&1 & run=$!; i=0; "
+                 "while [ ! -e reached ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done; "
+                 "kill -KILL $(cat wine.pid); wait $run",
              folder.path());
+    EXPECT_TRUE(fs::exists(folder / "reached")) << point << " was never reached";
     const std::string after = readWholeFile(output);
     EXPECT_TRUE(after == kOldOutput || after == converted)
-        << "after " << delay << " ms: " << (after == "<missing>" ? "no list" : "a part of a list");
+        << "killed after " << point << ": " << (after == "<missing>" ? "no list" : "a part of a list");
     if (after == converted) {
       ++replaced;
       putOldOutput(output);
     }
   }
+  std::cout << points.size() << " kills at chosen calls, " << replaced << " after the new list was in place\n";
   // The next complete run, watched too.
   ProcessResult complete = runInConsole(folder.path(), "brax.exe");
   running = false;
   reader.join();
   EXPECT_EQ(missing, 0) << "of " << opens << " opens, some found no list";
   EXPECT_EQ(broken, 0) << "a reader saw a part of a list";
-  EXPECT_LT(replaced, kRounds) << "no kill came in the middle of the list";
+  EXPECT_LT(replaced, static_cast<int>(points.size())) << "no kill came in the middle of the list";
   EXPECT_EQ(complete.status, 0) << complete.out;
   EXPECT_TRUE(readWholeFile(output) == converted);
   EXPECT_EQ(besideFile(folder.path()), "");
@@ -247,7 +268,7 @@ class SmallDisk {
 TEST(WindowsListSafety, AListThatDoesNotFitIsItsSlotsEvent) {
   ScratchFolder folder("wine-full");
   SmallDisk disk(folder / "out", "4m");
-  if (!disk.mounted()) GTEST_SKIP() << "no small file system could be mounted (needs root): " << disk.reason();
+  if (!disk.mounted()) BRAX_CANNOT_SET_UP("no small file system could be mounted (needs root): " << disk.reason());
   fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
   writeWholeFile(folder / "IN1.TXT", longList(8 * 1024 * 1024));
   fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "IN2.TXT");
@@ -296,10 +317,13 @@ constexpr int kControlCStatus = 0xC000013A & 0xFF;
 
 // Ctrl+C while the last slot waits out an output another program holds: the
 // run ends as stopped there, without the End entry and without the slot's
-// event (the stop ended the wait, not the holder).
+// event (the stop ended the wait, not the holder). The key is pressed while
+// the run waits: brax_sweep.exe's injector holds the run right after its
+// first open of the held list failed, until the Ctrl+C reached brax's
+// handler.
 TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   ScratchFolder folder("wine-stop-waiting");
-  fs::copy_file(kWindowsBuild + "/brax.exe", folder / "brax.exe");
+  fs::copy_file(windowsTool("brax_sweep"), folder / "brax.exe");
   fs::copy_file(windowsTool("file_holder"), folder / "file_holder.exe");
   fs::copy_file(kSourceDir + "/examples/pnt24.360", folder / "IN1.TXT");
   putOldOutput(folder / "OUT1.TXT");
@@ -309,9 +333,9 @@ TEST(WindowsListSafety, AStopWhileTheLastSlotWaitsIsNotLost) {
   bool held = waitFor([&] { return readWholeFile(folder / "held.txt").find("held") != std::string::npos; }, 60);
   int status = -1;
   {
-    winetest::ConsolePane pane(folder);
-    waitFor([&] { return readWholeFile(folder / "BRAX.LOG").find("BRAX Start, ") != std::string::npos; }, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    winetest::ConsolePane pane(folder, 100, 30, "brax.exe",
+                               "BRAX_STOP=CreateFileA:1:OUT1.TXT BRAX_STOP_MARK=" + shellQuote("Z:" + (folder / "reached")));
+    EXPECT_TRUE(waitFor([&] { return fs::exists(folder / "reached"); }, 60)) << "the run never tried the held list";
     pane.pressCtrlC();
     EXPECT_TRUE(waitFor([&] { return pane.ended(); }, 60));
     status = pane.status();

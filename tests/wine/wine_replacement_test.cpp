@@ -16,6 +16,7 @@
 #include "process_runner.h"
 #include "scratch_folder.h"
 #include "wine_support.h"
+#include "set_up_or_fail.h"
 
 using testsupport::ProcessResult;
 using testsupport::readWholeFile;
@@ -259,7 +260,7 @@ TEST(WindowsReplacement, AFolderThatKeepsItsEntriesGetsNoCopyOfTheList) {
   putOldOutput(folder / "OUT1.TXT");
   writeWholeFile(folder / "BRAX.LOG", "");
   AppendOnlyFolder marked(folder.path());
-  if (!marked.set()) GTEST_SKIP() << "no chattr +a here (needs root and a file system that has it)";
+  if (!marked.set()) BRAX_CANNOT_SET_UP("no chattr +a here (needs root and a file system that has it)");
 
   ProcessResult first = runInConsole(folder.path(), "brax.exe");
   EXPECT_EQ(first.status, 0) << first.out;

@@ -50,8 +50,16 @@ std::vector<ListCase> listCases() {
     if (entry.path().filename() != "README.md") corpus.push_back(entry.path().string());
   }
   std::sort(corpus.begin(), corpus.end());
+  // Every pairing of a zone given and one detected with comments kept and
+  // dropped. A zone is detected only in a list with a Zone record: without
+  // one a list that needs its zone is not converted at all.
+  int given = 0;
+  int detected = 0;
   for (std::size_t i = 0; i < corpus.size() && cases.size() < 9; ++i) {
-    cases.push_back({corpus[i], i % 2 == 0 ? "2" : "DETECT", i % 2 == 0 ? "NO" : "YES"});
+    const std::string text = readWholeFile(corpus[i]);
+    const bool zoneRecord = text.starts_with("Zone,") || text.find("\nZone,") != std::string::npos;
+    int& kind = zoneRecord ? detected : given;
+    cases.push_back({corpus[i], zoneRecord ? "DETECT" : "2", kind++ % 2 == 0 ? "NO" : "YES"});
   }
   return cases;
 }
@@ -215,6 +223,48 @@ TEST(WindowsRun, WithoutAConsoleTheRunEndsWithStatus1) {
 // The report lands in the redirected standard output; the exit status is
 // the error number. (Wine passes on only its low 8 bits; Windows carries it
 // whole.)
+struct WindowsReport {
+  int status = -1;
+  std::string location;               // empty when the report is malformed
+  std::vector<std::string> callers;   // innermost first
+};
+
+WindowsReport probeReport(const ScratchFolder& folder, const std::string& probeCase, int number) {
+  WindowsReport report;
+  ProcessResult run = runInConsole(folder.path(), "fault_probe.exe", probeCase, "> report.txt");
+  // Now and then Wine's console refuses a run's first output: the run ends
+  // with the report of a failed write (101) before its case is reached. It
+  // is made again, at most twice; a failed write of the probe's own comes
+  // back each time.
+  for (int again = 0; again < 2 && number != 101 && run.status == 101; ++again) {
+    run = runInConsole(folder.path(), "fault_probe.exe", probeCase, "> report.txt");
+  }
+  report.status = run.status;
+  std::vector<std::string> lines = logLines(readWholeFile(folder / "report.txt"));
+  const std::string head = "Runtime error " + std::to_string(number) + " at 0x";
+  if (lines.size() < 3 || lines[0].substr(0, head.size()) != head || !lines.back().empty()) return report;
+  const std::string location = lines[0].substr(head.size());
+  auto isOffset = [](const std::string& digits) {
+    return digits.size() == 8 && digits.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+  };
+  if (!isOffset(location) || lines[1] != "  0x" + location) return report;
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    if (lines[i].substr(0, 4) != "  0x" || !isOffset(lines[i].substr(4))) return report;
+    report.callers.push_back(lines[i].substr(4));
+  }
+  report.location = location;
+  return report;
+}
+
+// The routine the MinGW addr2line of the program's processor names for an
+// offset.
+std::string routineAt(const std::string& program, const std::string& offset) {
+  const std::string triplet = winetest::mingwTriplet(program);
+  return testsupport::runShell(triplet + "-addr2line -f -e " + shellQuote(program) + " 0x" + offset + " | head -1").out;
+}
+
+bool thirtyTwoBit() { return winetest::mingwTriplet(windowsTool("fault_probe")) == "i686-w64-mingw32"; }
+
 TEST(WindowsRun, FaultsEndWithTheReportAndTheErrorNumber) {
   ScratchFolder folder("wine-faults");
   std::filesystem::copy_file(windowsTool("fault_probe"), folder / "fault_probe.exe");
@@ -223,25 +273,66 @@ TEST(WindowsRun, FaultsEndWithTheReportAndTheErrorNumber) {
     int number;
   };
   const Row rows[] = {{"float-divide", 200},   {"integer-divide", 200}, {"range", 201},
-                      {"float-overflow", 205}, {"float-invalid", 207},  {"add-overflow", 215},
-                      {"access", 216},         {"illegal", 217},        {"io-2", 2},
-                      {"io-300", 300}};
+                      {"stack-overflow", 202}, {"float-overflow", 205}, {"float-invalid", 207},
+                      {"add-overflow", 215},   {"access", 216},         {"illegal", 217},
+                      {"io-2", 2},             {"io-300", 300}};
   for (const Row& row : rows) {
-    ProcessResult run = runInConsole(folder.path(), "fault_probe.exe", row.probe, "> report.txt");
-    EXPECT_EQ(run.status, row.number & 0xFF) << row.probe;
-    std::vector<std::string> lines = logLines(readWholeFile(folder / "report.txt"));
-    ASSERT_GE(lines.size(), 4u) << row.probe;
-    const std::string head = "Runtime error " + std::to_string(row.number) + " at 0x";
-    ASSERT_EQ(lines[0].substr(0, head.size()), head) << row.probe;
-    const std::string location = lines[0].substr(head.size());
-    EXPECT_EQ(location.size(), 8u) << row.probe;
-    EXPECT_EQ(location.find_first_not_of("0123456789ABCDEF"), std::string::npos) << row.probe;
-    EXPECT_EQ(lines[1], "  0x" + location) << row.probe;
-    EXPECT_EQ(lines.back(), "") << row.probe;  // the empty line ends the report
+    if (row.number == 202 && !thirtyTwoBit()) {
+      // 64-bit Wine has no room left to deliver a stack overflow: the
+      // process ends with Wine's status 1 before any handler runs.
+      EXPECT_EQ(runInConsole(folder.path(), "fault_probe.exe", row.probe, "> report.txt").status, 1);
+      continue;
+    }
+    WindowsReport report = probeReport(folder, row.probe, row.number);
+    EXPECT_EQ(report.status, row.number & 0xFF) << row.probe;
+    EXPECT_NE(report.location, "") << row.probe << ": " << readWholeFile(folder / "report.txt");
+    // The case's routine is called by the frame routine: its caller list
+    // holds that one at least. (A stack overflow lists 257.)
+    EXPECT_GE(report.callers.size(), 1u) << row.probe;
+    EXPECT_LE(report.callers.size(), 257u) << row.probe;
   }
   ProcessResult quiet = runInConsole(folder.path(), "fault_probe.exe", "float-quiet", "> report.txt");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(readWholeFile(folder / "report.txt"), "");
+}
+
+// The callers of the 64-bit exe come from its unwind tables, those of the
+// 32-bit one from the chain of frame pointers: either way a failure twenty
+// routines deep lists the twenty return locations and the frame routine,
+// and the offsets name the routines for the MinGW addr2line.
+TEST(WindowsRun, TheReportListsTheCallersUpToTheFrameRoutine) {
+  ScratchFolder folder("wine-callers");
+  const std::string probe = folder / "fault_probe.exe";
+  std::filesystem::copy_file(windowsTool("fault_probe"), probe);
+
+  WindowsReport check = probeReport(folder, "deep-range", 201);
+  ASSERT_NE(check.location, "") << readWholeFile(folder / "report.txt");
+  EXPECT_GE(check.callers.size(), 21u);
+  EXPECT_LE(check.callers.size(), 22u);
+  // A fault at the same depth, in a routine that keeps no frame: the same
+  // chain.
+  WindowsReport access = probeReport(folder, "deep-access", 216);
+  ASSERT_NE(access.location, "") << readWholeFile(folder / "report.txt");
+  ASSERT_EQ(access.callers.size(), check.callers.size());
+  EXPECT_TRUE(std::equal(check.callers.begin(), check.callers.begin() + 20, access.callers.begin()));
+  EXPECT_EQ(access.callers.back(), check.callers.back());
+  EXPECT_NE(access.location, check.location);
+
+  EXPECT_NE(routineAt(probe, access.location).find("accessViolation"), std::string::npos);
+  EXPECT_NE(routineAt(probe, access.callers.front()).find("nest"), std::string::npos);
+  EXPECT_NE(routineAt(probe, access.callers.back()).find("startUp"), std::string::npos);
+  EXPECT_NE(routineAt(probe, check.location).find("rangeFails"), std::string::npos)
+      << "a failed check is located where the check was called";
+  WindowsReport divide = probeReport(folder, "float-divide", 200);
+  ASSERT_NE(divide.location, "");
+  EXPECT_NE(routineAt(probe, divide.location).find("floatDivide"), std::string::npos);
+  ASSERT_EQ(divide.callers.size(), 1u);
+  EXPECT_NE(routineAt(probe, divide.callers.front()).find("startUp"), std::string::npos);
+
+  if (!thirtyTwoBit()) return;  // 64-bit Wine delivers no stack overflow (above)
+  WindowsReport overflow = probeReport(folder, "stack-overflow", 202);
+  ASSERT_EQ(overflow.callers.size(), 257u);
+  EXPECT_NE(routineAt(probe, overflow.callers.back()).find("recurse"), std::string::npos);
 }
 
 }  // namespace

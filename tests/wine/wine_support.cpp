@@ -10,19 +10,21 @@ namespace winetest {
 
 namespace fs = std::filesystem;
 
-const std::string kWine = BRAX_WINE;
 namespace {
 
-// The Windows tree the tests run: the one configured, or another named in
-// BRAX_WINDOWS_BUILD_DIR (the build that pretends to be Windows XP).
-std::string windowsBuild() {
-  const char* other = std::getenv("BRAX_WINDOWS_BUILD_DIR");
-  return other != nullptr && *other != '\0' ? other : BRAX_WINDOWS_BUILD_DIR;
+// The build's own choice, unless the environment names another: the tests
+// of one Linux build run against the 64-bit tree, the 32-bit one and the
+// build that pretends to be Windows XP in turn (scripts/test-windows.sh;
+// scripts/wine-env.sh sets BRAX_WINE).
+std::string fromEnvironment(const char* name, const char* built) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? value : built;
 }
 
 }  // namespace
 
-const std::string kWindowsBuild = windowsBuild();
+const std::string kWine = fromEnvironment("BRAX_WINE", BRAX_WINE);
+const std::string kWindowsBuild = fromEnvironment("BRAX_WINDOWS_BUILD_DIR", BRAX_WINDOWS_BUILD_DIR);
 const bool kWindowsAsXp =
     testsupport::readWholeFile(kWindowsBuild + "/CMakeCache.txt").find("BRAX_PRETEND_OLD_WINDOWS:BOOL=ON") !=
     std::string::npos;
@@ -30,6 +32,18 @@ const std::string kLinuxBrax = BRAX_EXE;
 const std::string kSourceDir = BRAX_SOURCE_DIR;
 
 std::string windowsTool(const std::string& name) { return kWindowsBuild + "/tests/" + name + ".exe"; }
+
+std::string mingwTriplet(const std::string& program) {
+  // The machine field of the PE header, behind the offset at 0x3C.
+  const std::string image = testsupport::readWholeFile(program);
+  if (image.size() < 0x40) return "";
+  auto byteAt = [&](std::size_t at) { return at < image.size() ? static_cast<unsigned char>(image[at]) : 0u; };
+  std::size_t header = byteAt(0x3C) | byteAt(0x3D) << 8 | byteAt(0x3E) << 16 | byteAt(0x3F) << 24;
+  unsigned machine = byteAt(header + 4) | byteAt(header + 5) << 8;
+  if (machine == 0x8664) return "x86_64-w64-mingw32";
+  if (machine == 0x14C) return "i686-w64-mingw32";
+  return "";
+}
 
 testsupport::ProcessResult runInConsole(const std::string& folder, const std::string& program,
                                         const std::string& args, const std::string& redirect) {
@@ -40,10 +54,11 @@ testsupport::ProcessResult runInConsole(const std::string& folder, const std::st
 
 #ifdef BRAX_TMUX
 ConsolePane::ConsolePane(const testsupport::ScratchFolder& folder, int width, int height,
-                         const std::string& program)
+                         const std::string& program, const std::string& environment)
     : folder_(folder), socket_(folder / "tmux.sock") {
   using testsupport::shellQuote;
-  const std::string inner = "sh -c " + shellQuote("echo $$ > wine.pid; exec " + shellQuote(kWine) + " " + program) +
+  const std::string exec = environment.empty() ? "exec " : "exec env " + environment + " ";
+  const std::string inner = "sh -c " + shellQuote("echo $$ > wine.pid; " + exec + shellQuote(kWine) + " " + program) +
                             "; echo $? > status.tmp; mv status.tmp status; sleep 600";
   testsupport::runShell(tmux("new-session -d -s brax -x " + std::to_string(width) + " -y " +
                              std::to_string(height) + " " +

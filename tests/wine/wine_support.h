@@ -24,6 +24,10 @@ extern const bool kWindowsAsXp;
 // A test tool of the Windows build (tests/NAME.exe).
 std::string windowsTool(const std::string& name);
 
+// The MinGW triplet of a Windows program's processor (x86_64-w64-mingw32,
+// i686-w64-mingw32), from its PE header; "" for another.
+std::string mingwTriplet(const std::string& program);
+
 // Runs a Windows program under Wine on a pseudo-terminal, so it has a
 // console; `redirect` is appended to its command (for instance "> out.txt").
 testsupport::ProcessResult runInConsole(const std::string& folder, const std::string& program,
@@ -37,8 +41,9 @@ testsupport::ProcessResult runInConsole(const std::string& folder, const std::st
 // until the object goes.
 class ConsolePane {
  public:
+  // `environment` (NAME=value words) is set for the program only.
   ConsolePane(const testsupport::ScratchFolder& folder, int width = 100, int height = 30,
-              const std::string& program = "brax.exe");
+              const std::string& program = "brax.exe", const std::string& environment = "");
   ~ConsolePane();
   ConsolePane(const ConsolePane&) = delete;
   ConsolePane& operator=(const ConsolePane&) = delete;
