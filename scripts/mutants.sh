@@ -101,6 +101,8 @@ for i in "${selected[@]}"; do
     windows|windows-xp) windows_trees[${sides[$i]}]=1 ;;
     *) echo "mutants.sh: row ${ids[$i]}: no side '${sides[$i]}'" >&2; exit 2 ;;
   esac
+  # The crash check models brax.exe too.
+  [ "${tests[$i]}" != crash-check ] || windows_trees[windows]=1
 done
 
 # One run at a time: a second one would plant into the same copy.
@@ -272,8 +274,9 @@ for i in "${selected[@]}"; do
     echo "mutants: SURVIVED $id (${files[$i]}: ${whys[$i]}; tests ${tests[$i]}) $((SECONDS - started)) s"
   else
     caught=$((caught + 1))
-    failed=$(grep -E '^\s+[0-9]+ - ' "$work/$id.log" | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' | head -3 | paste -sd, -)
-    echo "mutants: caught $id by ${failed:-its tests} $((SECONDS - started)) s"
+    failed=$(grep -E '^\s+[0-9]+ - ' "$work/$id.log" | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' | head -3 | paste -sd, - || true)
+
+    echo "mutants: caught $id by ${failed:-${tests[$i]}} $((SECONDS - started)) s"
   fi
   cat "$work/original" >"$file"
 done
