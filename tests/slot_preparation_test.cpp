@@ -105,6 +105,7 @@ TEST_F(SlotPreparation, NamesAndSizes) {
   slotOf(settings, 4).input = {name("EMPTY.LST"), name("EMPTY.LST")};
   slotOf(settings, 5).input = {name("LIST.99"), name("LIST.99")};
   slotOf(settings, 6).input = {name("LARGE.LST"), name("LARGE.LST")};
+  slotOf(settings, 7).input = {name("LIST999"), name("LIST999")};  // no full stop: a plain name
   // One step for each ".999" name, and the last one at the end.
   static std::string steps;
   steps.clear();
@@ -118,6 +119,7 @@ TEST_F(SlotPreparation, NamesAndSizes) {
   EXPECT_EQ(slotOf(settings, 4).inputSize, 0);
   EXPECT_EQ(slotOf(settings, 5).input.shown.view(), dir_ + "/LIST.99");
   EXPECT_EQ(slotOf(settings, 6).inputSize, 5'000'000'001);
+  EXPECT_EQ(slotOf(settings, 7).input.shown.view(), dir_ + "/LIST999");
 }
 
 }  // namespace

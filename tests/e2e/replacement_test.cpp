@@ -386,6 +386,25 @@ TEST_F(Replacement, AListSavedMeanwhileIsNotReplaced) {
   }
 }
 
+// While a root run writes another user's list beside it, the new list is
+// still root's: the list's owner gets it only once it is whole, so nobody
+// can write into or hold a list root has not finished. The run stops
+// itself at the list's one write (a list this small is written out once,
+// after the log's Start entry), and the test looks while it stands.
+TEST_F(Replacement, TheListsOwnerGetsTheNewListOnlyWhenItIsWhole) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a list another owner";
+  ASSERT_EQ(chown((folder / "OUT.LST").c_str(), kOtherUser, kOtherGroup), 0);
+  const std::string command =
+      injecting("write:SIGSTOP:2") + " ./brax & pid=$!; i=0; "
+      "while [ \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" != T ] && [ $i -lt 1000 ]; do "
+      "sleep 0.01; i=$((i+1)); done; stat -c 'while written: %u' OUT.LST.brax-new-*; kill -CONT $pid; wait $pid";
+  ProcessResult run = runShell(command, folder.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("while written: 0\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(readWholeFile(folder / "OUT.LST") == converted);
+  EXPECT_EQ(statOf(folder / "OUT.LST").st_uid, kOtherUser);
+}
+
 // A root run killed between giving a list its owner and the rename leaves
 // a whole copy that is the list owner's: the next root run removes it, as
 // it removes its own. A look-alike of a third user's stays.

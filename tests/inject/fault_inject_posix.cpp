@@ -144,13 +144,15 @@ int errorNamed(const char* name, std::size_t length) {
 }
 
 // "SIGTERM", "SIGINT+SIGTERM": the signals in `fault`; false for no such
-// text.
+// text. SIGSTOP holds the run at that call until the test sends SIGCONT, so
+// the test can look at what stands at that moment.
 bool signalsNamed(const char* name, std::size_t length, Fault& fault) {
   struct Named {
     const char* name;
     int signal;
   };
-  static const Named kNames[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  static const Named kNames[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP},
+                                 {"SIGSTOP", SIGSTOP}};
   fault.signalCount = 0;
   while (length > 0) {
     const char* plus = static_cast<const char*>(std::memchr(name, '+', length));
