@@ -40,6 +40,8 @@
 #include <cwchar>
 #include <string>
 
+#include "import_slots_win32.h"
+
 namespace {
 
 enum Call {
@@ -532,31 +534,6 @@ void fillRows() {
   rows[kGetProcAddress] = {"GetProcAddress", reinterpret_cast<void*>(&getProcAddress)};
 }
 
-void pointImportsAtWrappers() {
-  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-       library->Name != 0; ++library) {
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const char* name = reinterpret_cast<const char*>(
-          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
-      for (Row& row : rows) {
-        if (std::strcmp(row.name, name) != 0) continue;
-        row.real = reinterpret_cast<void*>(slots->u1.Function);
-        DWORD protection = 0;
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-        slots->u1.Function = reinterpret_cast<decltype(slots->u1.Function)>(row.wrapper);
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      }
-    }
-  }
-}
-
 [[gnu::constructor]] void installRecorder() {
   const char* trace = std::getenv("BRAX_RECORD");
   const char* root = std::getenv("BRAX_RECORD_ROOT");
@@ -570,7 +547,7 @@ void pointImportsAtWrappers() {
   recorder.stopAt = stopAt != nullptr ? std::atol(stopAt) : 0;
   recorder.trace = trace;
   fillRows();
-  pointImportsAtWrappers();
+  brax::testsupport::pointImportsAtWrappers(rows);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "import_slots_win32.h"
+
 namespace {
 
 enum Call {
@@ -428,37 +430,12 @@ void readStopPoint() {
   }
 }
 
-void pointImportsAtWrappers() {
-  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-       library->Name != 0; ++library) {
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const char* name = reinterpret_cast<const char*>(
-          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
-      for (Row& row : rows) {
-        if (std::strcmp(row.name, name) != 0) continue;
-        row.real = reinterpret_cast<void*>(slots->u1.Function);
-        DWORD protection = 0;
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-        slots->u1.Function = reinterpret_cast<ULONGLONG>(row.wrapper);
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      }
-    }
-  }
-}
-
 [[gnu::constructor]] void installFaults() {
   fillRows();
   readFault();
   readStopPoint();
   countsFile = std::getenv("BRAX_FAULT_COUNTS");
-  pointImportsAtWrappers();
+  brax::testsupport::pointImportsAtWrappers(rows);
   // A run that leaves through the C library's exit rather than ExitProcess.
   std::atexit(writeCounts);
 }
