@@ -30,8 +30,8 @@ using testsupport::ProcessResult;
 using testsupport::readWholeFile;
 using testsupport::writeWholeFile;
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-constexpr gid_t kOtherGroup = 65534;
+using listfixture::kOtherGroup;
+using listfixture::kOtherUser;
 const std::string kCannotCreate = "  ! Datei #1 OUT.LST kann nicht erzeugt werden.";
 
 // kConfig with the output and the log named.

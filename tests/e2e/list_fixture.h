@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -13,6 +14,10 @@
 namespace listfixture {
 
 using testsupport::longList;
+
+// Another user for the tests that lay out other users' files (as root).
+constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr gid_t kOtherGroup = 65534;
 
 // Slot 1: IN.LST into OUT.LST, zone detected, comments kept, log BRAX.LOG.
 extern const std::string kConfig;

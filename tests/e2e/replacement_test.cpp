@@ -34,8 +34,8 @@ using testsupport::readWholeFile;
 using testsupport::runShell;
 using testsupport::writeWholeFile;
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-constexpr gid_t kOtherGroup = 65534;
+using listfixture::kOtherGroup;
+using listfixture::kOtherUser;
 
 struct stat statOf(const std::string& path) {
   struct stat info {};

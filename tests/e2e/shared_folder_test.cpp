@@ -34,8 +34,8 @@ using testsupport::runShell;
 using testsupport::shellQuote;
 using testsupport::writeWholeFile;
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-constexpr gid_t kOtherGroup = 65534;
+using listfixture::kOtherGroup;
+using listfixture::kOtherUser;
 const std::string kAsOtherUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 const std::string kVictim = "root's own bytes\n";
 const std::string kSecret = "Zone,2,SECRET,root only,K,-Unpublished-,300,\r\n";

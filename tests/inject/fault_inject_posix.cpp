@@ -524,16 +524,21 @@ int unlink(const char* path) {
   return next<int (*)(const char*)>("unlink")(path);
 }
 
+// openat and openat64 alike: the mode only where the flags make a file.
+static int openatThrough(const char* real, int folder, const char* path, int flags, mode_t mode) {
+  if (int error = faultFor(kOpenat)) {
+    errno = error;
+    return -1;
+  }
+  return next<int (*)(int, const char*, int, ...)>(real)(folder, path, flags, mode);
+}
+
 int openat(int folder, const char* path, int flags, ...) {
   va_list arguments;
   va_start(arguments, flags);
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
   va_end(arguments);
-  if (int error = faultFor(kOpenat)) {
-    errno = error;
-    return -1;
-  }
-  return next<int (*)(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
+  return openatThrough("openat", folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
@@ -541,11 +546,7 @@ int openat64(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
   va_end(arguments);
-  if (int error = faultFor(kOpenat)) {
-    errno = error;
-    return -1;
-  }
-  return next<int (*)(int, const char*, int, ...)>("openat64")(folder, path, flags, mode);
+  return openatThrough("openat64", folder, path, flags, mode);
 }
 
 int unlinkat(int folder, const char* path, int flags) {
