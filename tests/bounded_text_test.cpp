@@ -1,8 +1,11 @@
 #include "base/bounded_text.h"
 
+#include "base/short_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace brax;
 
@@ -28,4 +31,22 @@ TEST(BoundedText, PartFindAndEquality) {
   BoundedText with_nul(std::string_view("a\0b", 3));
   EXPECT_EQ(with_nul.length(), 3);
   EXPECT_EQ(with_nul.find('b'), 3);
+}
+
+// Every length a line can have, at every alignment a word copy meets: the
+// bytes arrive in order, and not one byte beyond them is touched.
+TEST(ShortCopy, EveryLengthExactWithNothingBeyond) {
+  std::vector<unsigned char> source(300);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (std::size_t offset = 0; offset < 4; ++offset) {
+    for (std::size_t count = 0; count <= 256; ++count) {
+      std::vector<unsigned char> target(count + 8, 0xEE);
+      copyShort(target.data() + offset, source.data() + (3 - offset), count);
+      for (std::size_t i = 0; i < target.size(); ++i) {
+        bool copied = i >= offset && i < offset + count;
+        unsigned char expected = copied ? source[3 - offset + i - offset] : 0xEE;
+        ASSERT_EQ(target[i], expected) << "count " << count << ", offset " << offset << ", byte " << i;
+      }
+    }
+  }
 }

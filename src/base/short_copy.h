@@ -19,23 +19,42 @@ inline void move(unsigned char* to, const unsigned char* from) {
   std::memcpy(to, piece, kSize);
 }
 
+// One 32-bit word, held in a register: a 32-bit x86 has no register for
+// more, and an array of bytes as the piece goes through the stack there.
+inline void moveWord(unsigned char* to, const unsigned char* from) {
+  std::uint32_t word;
+  std::memcpy(&word, from, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+}
+
 }  // namespace shortcopy
 
-// Copies `count` bytes between buffers that do not overlap: 16 at a time,
-// the last piece overlapping the one before, so no byte loop is left.
+// Copies `count` bytes between buffers that do not overlap: 16 at a time
+// (a word at a time on a 32-bit processor), the last piece overlapping the
+// one before, so no byte loop is left.
 inline void copyShort(void* target, const void* source, std::size_t count) {
   auto* to = static_cast<unsigned char*>(target);
   const auto* from = static_cast<const unsigned char*>(source);
-  if (count >= 16) {
+  if constexpr (sizeof(void*) < 8) {
+    if (count >= 4) {
+      for (std::size_t at = 0; at + 4 < count; at += 4) shortcopy::moveWord(to + at, from + at);
+      shortcopy::moveWord(to + count - 4, from + count - 4);
+      return;
+    }
+  } else if (count >= 16) {
     for (std::size_t at = 0; at + 16 < count; at += 16) shortcopy::move<16>(to + at, from + at);
     shortcopy::move<16>(to + count - 16, from + count - 16);
+    return;
   } else if (count >= 8) {
     shortcopy::move<8>(to, from);
     shortcopy::move<8>(to + count - 8, from + count - 8);
+    return;
   } else if (count >= 4) {
     shortcopy::move<4>(to, from);
     shortcopy::move<4>(to + count - 4, from + count - 4);
-  } else if (count > 0) {
+    return;
+  }
+  if (count > 0) {
     to[0] = from[0];
     to[count / 2] = from[count / 2];
     to[count - 1] = from[count - 1];

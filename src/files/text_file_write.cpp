@@ -17,30 +17,31 @@ bool writable(TextFile& file) {
 }
 
 // Copies bytes into the buffer, handing a full buffer to the output step
-// before more is stored. Stops once the output step has failed.
-void store(TextFile& file, const char* bytes, std::int64_t count) {
+// before more is stored. Stops once the output step has failed. Counts are
+// sizes, so a 32-bit build does not carry 64-bit arithmetic per line.
+void store(TextFile& file, const char* bytes, std::size_t count) {
   while (count > 0) {
     if (file.position >= file.capacity) {
       transferBuffer(file);
       if (ioPending()) return;
     }
-    std::int64_t room = file.capacity - file.position;
-    std::int64_t taken = count < room ? count : room;
-    copyShort(file.buffer + file.position, bytes, static_cast<std::size_t>(taken));
+    std::size_t room = static_cast<std::size_t>(file.capacity - file.position);
+    std::size_t taken = count < room ? count : room;
+    copyShort(file.buffer + file.position, bytes, taken);
     file.position += static_cast<std::int32_t>(taken);
     bytes += taken;
     count -= taken;
   }
 }
 
-void storeSpaces(TextFile& file, std::int64_t count) {
+void storeSpaces(TextFile& file, std::size_t count) {
   static constexpr char kSpaces[TextFile::kBufferSize + 1] =
       "                                                                "
       "                                                                "
       "                                                                "
       "                                                                ";
   while (count > 0 && !ioPending()) {
-    std::int64_t taken = count < TextFile::kBufferSize ? count : TextFile::kBufferSize;
+    std::size_t taken = count < sizeof kSpaces - 1 ? count : sizeof kSpaces - 1;
     store(file, kSpaces, taken);
     count -= taken;
   }
@@ -50,8 +51,8 @@ void storeSpaces(TextFile& file, std::int64_t count) {
 void writeFilled(TextFile& file, std::string_view text, std::int32_t width) {
   if (ioPending()) return;
   if (!writable(file)) return;
-  std::int64_t length = static_cast<std::int64_t>(text.size());
-  if (width > length) storeSpaces(file, width - length);
+  std::size_t length = text.size();
+  if (width > 0 && static_cast<std::size_t>(width) > length) storeSpaces(file, static_cast<std::size_t>(width) - length);
   if (ioPending()) return;
   store(file, text.data(), length);
 }
