@@ -11,13 +11,14 @@
 # under script(1); without any console it makes no console call and ends at
 # once with status 1.
 # The 32-bit exe's list cost over the 64-bit one's follows.
-# Usage: bench/wine_run.sh [RUNS]   (cross-builds into build-windows and
-# build-windows32 first)
+# Usage: bench/wine_run.sh [RUNS]   (cross-builds into build-bench-win64 and
+# build-bench-win32 first: trees of its own, so the test trees keep their
+# tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
-build=build-windows
-build32=build-windows32
+runs=${1:-9}
+build=build-bench-win64
+build32=build-bench-win32
 bash scripts/install-deps.sh windows
 for tree in "$build:x86_64" "$build32:i686"; do
   cmake -S . -B "${tree%:*}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${tree#*:}.cmake" -DCMAKE_BUILD_TYPE=Release \

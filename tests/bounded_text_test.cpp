@@ -33,19 +33,36 @@ TEST(BoundedText, PartFindAndEquality) {
   EXPECT_EQ(with_nul.find('b'), 3);
 }
 
-// Every length a line can have, at every alignment a word copy meets: the
-// bytes arrive in order, and not one byte beyond them is touched.
+// Every length a line can have, at every alignment a word copy meets, by
+// each way of copying (a 32-bit processor with SSE2 and one without take
+// different ones): the bytes arrive in order, and not one byte beyond them
+// is touched.
 TEST(ShortCopy, EveryLengthExactWithNothingBeyond) {
+  using Copy = void (*)(unsigned char*, const unsigned char*, std::size_t);
+  struct Way {
+    const char* name;
+    Copy copy;
+    std::size_t fewest;
+  };
+  std::vector<Way> ways = {
+      {"copyShort", [](unsigned char* to, const unsigned char* from, std::size_t count) { copyShort(to, from, count); }, 0},
+      {"words", shortcopy::copyWords, 4},
+  };
+#if defined(__i386__)
+  ways.push_back({"sse2", shortcopy::copySse2, 16});
+#endif
   std::vector<unsigned char> source(300);
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
-  for (std::size_t offset = 0; offset < 4; ++offset) {
-    for (std::size_t count = 0; count <= 256; ++count) {
-      std::vector<unsigned char> target(count + 8, 0xEE);
-      copyShort(target.data() + offset, source.data() + (3 - offset), count);
-      for (std::size_t i = 0; i < target.size(); ++i) {
-        bool copied = i >= offset && i < offset + count;
-        unsigned char expected = copied ? source[3 - offset + i - offset] : 0xEE;
-        ASSERT_EQ(target[i], expected) << "count " << count << ", offset " << offset << ", byte " << i;
+  for (const Way& way : ways) {
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+      for (std::size_t count = way.fewest; count <= 256; ++count) {
+        std::vector<unsigned char> target(count + 8, 0xEE);
+        way.copy(target.data() + offset, source.data() + (3 - offset), count);
+        for (std::size_t i = 0; i < target.size(); ++i) {
+          bool copied = i >= offset && i < offset + count;
+          unsigned char expected = copied ? source[3 - offset + i - offset] : 0xEE;
+          ASSERT_EQ(target[i], expected) << way.name << ", count " << count << ", offset " << offset << ", byte " << i;
+        }
       }
     }
   }

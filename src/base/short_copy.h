@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__i386__)
+#include <emmintrin.h>
+
+#include "base/processor.h"
+#endif
 
 namespace brax {
 
@@ -27,6 +32,28 @@ inline void moveWord(unsigned char* to, const unsigned char* from) {
   std::memcpy(to, &word, sizeof word);
 }
 
+// A word at a time, at least 4 bytes, the last word overlapping the one
+// before.
+inline void copyWords(unsigned char* to, const unsigned char* from, std::size_t count) {
+  for (std::size_t at = 0; at + 4 < count; at += 4) moveWord(to + at, from + at);
+  moveWord(to + count - 4, from + count - 4);
+}
+
+#if defined(__i386__)
+// 16 bytes at a time, at least 16 of them, the last piece overlapping the
+// one before; a call of its own, since code for SSE2 cannot be inlined
+// into code built for processors without it.
+[[gnu::target("sse2"), gnu::noinline]] inline void copySse2(unsigned char* to, const unsigned char* from,
+                                                              std::size_t count) {
+  for (std::size_t at = 0; at + 16 < count; at += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 16)));
+}
+#endif
+
 }  // namespace shortcopy
 
 // Copies `count` bytes between buffers that do not overlap: 16 at a time
@@ -36,9 +63,14 @@ inline void copyShort(void* target, const void* source, std::size_t count) {
   auto* to = static_cast<unsigned char*>(target);
   const auto* from = static_cast<const unsigned char*>(source);
   if constexpr (sizeof(void*) < 8) {
+#if defined(__i386__)
+    if (count >= 16 && processorHasSse2) {
+      shortcopy::copySse2(to, from, count);
+      return;
+    }
+#endif
     if (count >= 4) {
-      for (std::size_t at = 0; at + 4 < count; at += 4) shortcopy::moveWord(to + at, from + at);
-      shortcopy::moveWord(to + count - 4, from + count - 4);
+      shortcopy::copyWords(to, from, count);
       return;
     }
   } else if (count >= 16) {

@@ -9,6 +9,7 @@
 #endif
 
 #include "base/error_numbers.h"
+#include "base/processor.h"
 #include "files/text_file.h"
 #include "files/text_file_device.h"
 
@@ -85,10 +86,6 @@ const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count)
   return findLineEndSse2(bytes, count);
 }
 #elif defined(__i386__)
-// Asked once, before main; the detection runs first, since the order of
-// start-up code is not known.
-const bool processorHasSse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
-
 const unsigned char* findLineEnd(const unsigned char* bytes, std::int32_t count) {
   return processorHasSse2 ? findLineEndSse2(bytes, count) : findLineEndInWords(bytes, count);
 }
