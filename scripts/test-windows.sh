@@ -6,8 +6,8 @@
 # Usage: scripts/test-windows.sh [BUILD_DIR [CMAKE_ARGS...]]
 # The 64-bit tree is BUILD_DIR (default build-windows), the 32-bit one
 # BUILD_DIR32; BRAX_WINDOWS_WIDTHS="64" (or "32") tests one width alone. Then
-# the 64-bit tests once more on a build that behaves as on Windows XP
-# (BUILD_DIR-xp).
+# the tests of each width once more on a build that behaves as on Windows XP
+# (BUILD_DIR-xp, BUILD_DIR32-xp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-windows}
@@ -46,16 +46,20 @@ for width in $widths; do
   brax_wine_stop
 done
 
-# The same, with brax.exe behaving as on Windows XP: a test build whose
-# run-time lookups of the calls Vista brought find nothing, so the unit
-# tests, the Wine end-to-end and safety tests and the fault sweep run the
-# paths XP takes (about two minutes here, building included).
-xp_dir=${BRAX_XP_BUILD_DIR:-$build_dir-xp}
-cmake -S . -B "$xp_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF \
-  -DBRAX_PRETEND_OLD_WINDOWS=ON "$@" >/dev/null
-cmake --build "$xp_dir" -j "$(nproc)"
-brax_wine_stop
-source scripts/wine-env.sh "$xp_dir"
-ctest --test-dir "$xp_dir" --output-on-failure -j "$(nproc)"
-BRAX_WINDOWS_BUILD_DIR="$PWD/$xp_dir" ctest --test-dir "$linux_dir" -L wine --output-on-failure
+# The same, with brax.exe behaving as on Windows XP, each width (XP was
+# mostly 32-bit): a test build whose run-time lookups of the calls Vista
+# brought find nothing, so the unit tests, the Wine end-to-end and safety
+# tests and the fault sweep run the paths XP takes (about two minutes a
+# width here, building included).
+for width in $widths; do
+  xp_dir=$(tree_of "$width")-xp
+  cmake -S . -B "$xp_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/$(toolchain_of "$width")" \
+    -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF \
+    -DBRAX_PRETEND_OLD_WINDOWS=ON "$@" >/dev/null
+  cmake --build "$xp_dir" -j "$(nproc)"
+  echo "test-windows.sh: brax.exe behaving as on Windows XP, $width-bit ($xp_dir)"
+  source scripts/wine-env.sh "$xp_dir"
+  ctest --test-dir "$xp_dir" --output-on-failure -j "$(nproc)"
+  BRAX_WINDOWS_BUILD_DIR="$PWD/$xp_dir" ctest --test-dir "$linux_dir" -L wine --output-on-failure
+  brax_wine_stop
+done
