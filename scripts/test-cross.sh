@@ -20,13 +20,19 @@
 # linked as usual): qemu's own way, a prefix (-L, QEMU_LD_PREFIX), would
 # also turn the program's "/" into that folder.
 #
-# Usage: scripts/test-cross.sh [ARCH...]   (default: arm64 armhf i386)
+# i386-pentium3 runs the i386 tree once more under qemu, on a Pentium III,
+# which has no SSE2 (nor has an Athlon XP): the paths a 32-bit x86 takes
+# where it is asked for and missing. A private binfmt_misc is asked before
+# the kernel runs an i386 executable itself.
+#
+# Usage: scripts/test-cross.sh [ARCH...]
+#   (default: arm64 armhf i386 i386-pentium3)
 # The amd64 test build is BRAX_LINUX_BUILD_DIR (default build), the cross
 # trees build-cross-ARCH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arches=("$@")
-[ ${#arches[@]} -gt 0 ] || arches=(arm64 armhf i386)
+[ ${#arches[@]} -gt 0 ] || arches=(arm64 armhf i386 i386-pentium3)
 linux_dir=${BRAX_LINUX_BUILD_DIR:-build}
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 
@@ -43,11 +49,16 @@ jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 # (the cross tree is not installed). The chattr marks of the folders that
 # keep their entries need root of the whole machine, which the ARM runs'
 # namespace has not.
-filter='RunTest.*:Replacement.*:ProblemStream.*:Links.*:FaultTable.*:FaultReport.*:BraxEnd.*'
-filter+='-Replacement.AFailedPutInPlace*:Replacement.AListSavedMeanwhile*:Replacement.APrivateFileGoes*'
-filter+=':Replacement.AListMountedOver*:Replacement.AKilledRunOnAnotherUsersList*'
-filter+=':Replacement.TheListsOwnerGetsTheNewList*:Replacement.FoldersAndListsThatKeepTheirEntries*'
+# A round on a chosen processor leaves out the fault report too, which the
+# round on the processor itself shows: qemu's x87 raises no floating-point
+# traps, and qemu says on standard error that a signal ended its program.
+left_out='-Replacement.AFailedPutInPlace*:Replacement.AListSavedMeanwhile*:Replacement.APrivateFileGoes*'
+left_out+=':Replacement.AListMountedOver*:Replacement.AKilledRunOnAnotherUsersList*'
+left_out+=':Replacement.TheListsOwnerGetsTheNewList*:Replacement.FoldersAndListsThatKeepTheirEntries*'
+filter="RunTest.*:Replacement.*:ProblemStream.*:Links.*:FaultTable.*:FaultReport.*:BraxEnd.*$left_out"
+filter_on_cpu="RunTest.*:Replacement.*:ProblemStream.*:Links.*:BraxEnd.*$left_out"
 
+# ARCH-CPU: the tree of ARCH under qemu, on that processor.
 declare -A toolchain=([arm64]=linux-aarch64 [armhf]=linux-armhf [i386]=linux-i686)
 declare -A triplet=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu)
 declare -A qemu=([arm64]=aarch64 [armhf]=arm [i386]=i386)
@@ -97,20 +108,27 @@ in_private_binfmt() {
 }
 
 failed=()
-for arch in "${arches[@]}"; do
-  [ -n "${toolchain[$arch]:-}" ] || { echo "test-cross.sh: no cross-build for '$arch'" >&2; exit 2; }
+for target in "${arches[@]}"; do
+  arch=${target%%-*}
+  cpu=${target#"$arch"}
+  cpu=${cpu#-}
+  [ -n "${toolchain[$arch]:-}" ] || { echo "test-cross.sh: no cross-build for '$target'" >&2; exit 2; }
   tree=$PWD/build-cross-$arch
   libs=/usr/${triplet[$arch]}/lib
   cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/${toolchain[$arch]}.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=ON -DBRAX_TESTS=ON -DBRAX_BENCH=OFF \
     "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--dynamic-linker=$libs/${loader[$arch]} -Wl,--disable-new-dtags,-rpath,$libs" >/dev/null
   cmake --build "$tree" -j "$jobs" --target brax fault_probe
-  tests=(env BRAX_E2E_TARGET_TREE="$tree" "$PWD/$linux_dir/tests/brax_e2e_tests" --gtest_filter="$filter")
-  echo "test-cross.sh: $arch"
-  if "$tree/brax" --version >/dev/null 2>&1; then
-    "${tests[@]}" || failed+=("$arch")
+  tests=(env BRAX_E2E_TARGET_TREE="$tree" "$PWD/$linux_dir/tests/brax_e2e_tests")
+  echo "test-cross.sh: $target"
+  if [ -n "$cpu" ]; then
+    # qemu takes the processor from the environment, which every brax the
+    # tests start inherits.
+    in_private_binfmt "$arch" env QEMU_CPU="$cpu" "${tests[@]}" --gtest_filter="$filter_on_cpu" || failed+=("$target")
+  elif "$tree/brax" --version >/dev/null 2>&1; then
+    "${tests[@]}" --gtest_filter="$filter" || failed+=("$target")
   else
-    in_private_binfmt "$arch" "${tests[@]}" || failed+=("$arch")
+    in_private_binfmt "$arch" "${tests[@]}" --gtest_filter="$filter" || failed+=("$target")
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
