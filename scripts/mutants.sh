@@ -92,13 +92,14 @@ if [ -n "$list_only" ]; then
 fi
 [ ${#selected[@]} -gt 0 ] || { echo "mutants.sh: no rows chosen" >&2; exit 2; }
 
-# The Windows trees the rows need: windows (brax.exe as shipped) and
-# windows-xp (the test build that finds none of the calls Vista brought).
+# The Windows trees the rows need: windows (brax.exe as shipped), windows32
+# (the 32-bit one) and windows-xp (the test build that finds none of the
+# calls Vista brought).
 declare -A windows_trees=()
 for i in "${selected[@]}"; do
   case ${sides[$i]} in
     linux) ;;
-    windows|windows-xp) windows_trees[${sides[$i]}]=1 ;;
+    windows|windows32|windows-xp) windows_trees[${sides[$i]}]=1 ;;
     *) echo "mutants.sh: row ${ids[$i]}: no side '${sides[$i]}'" >&2; exit 2 ;;
   esac
   # The crash check models brax.exe too.
@@ -136,9 +137,10 @@ rm -rf "$fresh"
 linux_dir=$work/linux
 tree_of() { echo "$work/$1"; }
 for side in "${!windows_trees[@]}"; do
-  extra=()
+  extra=() processor=x86_64
   [ "$side" = windows-xp ] && extra=(-DBRAX_PRETEND_OLD_WINDOWS=ON)
-  cmake -S "$tree" -B "$(tree_of "$side")" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" \
+  [ "$side" = windows32 ] && processor=i686
+  cmake -S "$tree" -B "$(tree_of "$side")" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-$processor.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBRAX_WERROR=OFF -DBRAX_TESTS=ON -DBRAX_BENCH=OFF "${extra[@]}" >/dev/null
 done
 # The Linux tree drives brax.exe under Wine; which Windows tree it drives is
