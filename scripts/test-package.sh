@@ -6,8 +6,10 @@
 # through a linked folder) a link to the installed brax and the shipped
 # example, runs it there, checks the 4D list and the log, runs it by its
 # bare name on /etc/brax/BRAX.CFG, and purges the package again. With the
-# Windows build trees it also checks the two .zips. Run as root on a machine
-# whose brax may be replaced.
+# Windows build trees it also checks the two .zips, each BRAX.EXE's imports
+# against Windows XP SP3 included (by the Linux test build,
+# BRAX_LINUX_BUILD_DIR, default build). Run as root on a machine whose brax
+# may be replaced.
 #
 # Usage: scripts/test-package.sh [LINUX_BUILD_DIR [WINDOWS_BUILD_DIR [WINDOWS32_BUILD_DIR]]]
 # (WINDOWS32_BUILD_DIR defaults to WINDOWS_BUILD_DIR with 32 appended)
@@ -114,6 +116,7 @@ echo "test-package.sh: $deb installed, run through a link and by its bare name, 
 if [ -n "${2:-}" ]; then
   BRAX_PACKAGE_WINDOWS_BUILD_DIR=$2 BRAX_PACKAGE_WINDOWS32_BUILD_DIR=${3:-${2}32} bash scripts/package.sh windows
   listing=
+  wine_tests=${BRAX_LINUX_BUILD_DIR:-build}/tests/brax_wine_tests
   for width in win64 win32; do
     zip=$(ls packages/brax-*-$width.zip)
     rm -rf "$scratch/zip" && mkdir "$scratch/zip"
@@ -131,6 +134,20 @@ if [ -n "${2:-}" ]; then
       [ -s "$top/$text" ] || fail "$zip holds no $text"
       if grep -q $'[^\r]$' "$top/$text" || grep -q $'^$' "$top/$text"; then fail "$text has lines not ended by CR LF"; fi
     done
+    # The shipped exe's PE header and import table, by the tests' own check
+    # of what Windows XP SP3 has, when the Linux test build is at hand.
+    if [ -x "$wine_tests" ]; then
+      rm -rf "$scratch/exe" && mkdir "$scratch/exe"
+      cp "$top/BRAX.EXE" "$scratch/exe/brax.exe"
+      if ! BRAX_WINDOWS_BUILD_DIR="$scratch/exe" "$wine_tests" --gtest_filter='WindowsExecutable.*' \
+        >"$scratch/pe.log" 2>&1 || ! grep -q '^\[  PASSED  \] 1 test' "$scratch/pe.log"; then
+        cat "$scratch/pe.log" >&2
+        fail "BRAX.EXE of $zip needs more than Windows XP SP3 has"
+      fi
+      echo "test-package.sh: BRAX.EXE of $zip needs nothing newer than Windows XP SP3"
+    else
+      echo "test-package.sh: no $wine_tests (the Linux test build), so the Windows XP check of $zip's BRAX.EXE is not run"
+    fi
     files=$(cd "$top" && find . | sort)
     [ -z "$listing" ] || [ "$files" = "$listing" ] || fail "$zip holds other files than the win64 .zip: $files"
     listing=$files
