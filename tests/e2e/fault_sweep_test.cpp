@@ -45,7 +45,6 @@ using testsupport::writeWholeFile;
 
 using namespace testsupport::sweeprun;
 using testsupport::kLinuxSweep;
-using testsupport::kWineSweep;
 
 struct Outcome {
   ProcessResult result;
@@ -244,10 +243,9 @@ TEST(FaultSweep, DevelopingShowsTheTablesTheSweepsCheck) {
   EXPECT_EQ(markdownTableAfter(document, "<!-- the Linux sweep's table: tests/support/linux_sweep_table.h -->"),
             markdownOf(std::vector<testsupport::sweeptable::Row>(std::begin(kLinuxSweep), std::end(kLinuxSweep))));
   EXPECT_EQ(markdownTableAfter(document, "<!-- the Wine sweep's table: tests/support/wine_sweep_table.h -->"),
-            markdownOf(std::vector<testsupport::sweeptable::Row>(std::begin(kWineSweep), std::end(kWineSweep))));
+            markdownOf(testsupport::wineSweep()));
   EXPECT_EQ(markdownTableAfter(document, "<!-- the Wine sweep's table as on Windows XP: tests/support/wine_sweep_table.h -->"),
-            markdownOf(std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweepAsXp),
-                                                                 std::end(testsupport::kWineSweepAsXp))));
+            markdownOf(testsupport::wineSweepAsXp()));
 }
 
 }  // namespace

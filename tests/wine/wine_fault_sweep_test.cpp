@@ -56,11 +56,7 @@ using testsupport::writeWholeFile;
 // takes other paths.
 const std::vector<testsupport::sweeptable::Row>& sweepTable() {
   static const std::vector<testsupport::sweeptable::Row> table =
-      winetest::kWindowsAsXp
-          ? std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweepAsXp),
-                                                       std::end(testsupport::kWineSweepAsXp))
-          : std::vector<testsupport::sweeptable::Row>(std::begin(testsupport::kWineSweep),
-                                                       std::end(testsupport::kWineSweep));
+      winetest::kWindowsAsXp ? testsupport::wineSweepAsXp() : testsupport::wineSweep();
   return table;
 }
 
