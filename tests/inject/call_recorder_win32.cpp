@@ -500,14 +500,7 @@ BOOL WINAPI setConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
 }
 
 FARPROC WINAPI getProcAddress(HMODULE module, LPCSTR name) {
-  FARPROC found = real<decltype(&GetProcAddress)>(kGetProcAddress)(module, name);
-  if (found == nullptr || reinterpret_cast<std::uintptr_t>(name) >> 16 == 0) return found;  // an ordinal
-  for (Row& row : rows) {
-    if (&row == &rows[kGetProcAddress] || std::strcmp(row.name, name) != 0) continue;
-    row.real = reinterpret_cast<void*>(found);
-    return reinterpret_cast<FARPROC>(row.wrapper);
-  }
-  return found;
+  return brax::testsupport::wrapperOrFound(rows, rows[kGetProcAddress], real<decltype(&GetProcAddress)>(kGetProcAddress)(module, name), name);
 }
 
 void fillRows() {

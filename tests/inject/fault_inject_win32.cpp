@@ -272,14 +272,7 @@ LONG NTAPI nativeFileCall(HANDLE file, void* status, void* data, ULONG size, int
 }
 
 FARPROC WINAPI getProcAddress(HMODULE module, LPCSTR name) {
-  FARPROC found = reinterpret_cast<decltype(&GetProcAddress)>(rows[kGetProcAddress].real)(module, name);
-  if (found == nullptr || reinterpret_cast<std::uintptr_t>(name) >> 16 == 0) return found;  // an ordinal
-  for (Row& row : rows) {
-    if (&row == &rows[kGetProcAddress] || std::strcmp(row.name, name) != 0) continue;
-    row.real = reinterpret_cast<void*>(found);
-    return reinterpret_cast<FARPROC>(row.wrapper);
-  }
-  return found;
+  return brax::testsupport::wrapperOrFound(rows, rows[kGetProcAddress], reinterpret_cast<decltype(&GetProcAddress)>(rows[kGetProcAddress].real)(module, name), name);
 }
 
 void writeCounts() {

@@ -1,11 +1,13 @@
-// Points the running executable's own import slots at test wrappers: the
-// fault injector and the call recorder both swap brax.exe's imports this
-// way, so the shipped exe is never touched.
+// Points the running executable's own import slots at test wrappers, and
+// what it looks up at run time too: the fault injector and the call
+// recorder both swap brax.exe's calls this way, so the shipped exe is never
+// touched.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace brax::testsupport {
@@ -36,6 +38,20 @@ void pointImportsAtWrappers(Row (&rows)[Count]) {
       }
     }
   }
+}
+
+// What a wrapped GetProcAddress hands back: for a name a row of `rows`
+// wraps (other than `self`, GetProcAddress's own row), its wrapper, with
+// the function found kept in row.real; else what was found.
+template <typename Row, std::size_t Count>
+FARPROC wrapperOrFound(Row (&rows)[Count], const Row& self, FARPROC found, LPCSTR name) {
+  if (found == nullptr || reinterpret_cast<std::uintptr_t>(name) >> 16 == 0) return found;  // an ordinal
+  for (Row& row : rows) {
+    if (&row == &self || row.name == nullptr || std::strcmp(row.name, name) != 0) continue;
+    row.real = reinterpret_cast<void*>(found);
+    return reinterpret_cast<FARPROC>(row.wrapper);
+  }
+  return found;
 }
 
 }  // namespace brax::testsupport
