@@ -18,6 +18,7 @@
 namespace {
 
 using testsupport::ProcessResult;
+using testsupport::linesOf;
 using testsupport::readWholeFile;
 using testsupport::runProcess;
 using testsupport::runShell;
@@ -27,21 +28,6 @@ using testsupport::writeWholeFile;
 const std::string kOldList = "Boss,2:1/1\r\n,1,old point\r\n\x1A";
 constexpr long long kOldSeconds = 1600000000;
 constexpr long long kInputSeconds = 1714989603;
-
-// The lines of a text with CR LF or LF ends.
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 // The log's entries without their stamps: "? BRAX.CFG ..." for
 // "? 02 Jan 20:11:51 BRAX BRAX.CFG ...".

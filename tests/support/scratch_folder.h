@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -28,6 +29,9 @@ class ScratchFolder {
 // The file's bytes; "<missing>" when it cannot be opened, so a missing file
 // never passes for an empty one.
 std::string readWholeFile(const std::string& path);
+
+// The lines of a text with CR LF or LF ends, without them.
+std::vector<std::string> linesOf(const std::string& text);
 
 // Creates or empties the file and writes `bytes`; a failure fails the test.
 void writeWholeFile(const std::string& path, const std::string& bytes);

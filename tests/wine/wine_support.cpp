@@ -141,17 +141,10 @@ std::string besideFile(const std::string& folder, const std::string& known) {
 }
 
 std::vector<std::string> logLines(const std::string& log) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    std::size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::string line = log.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> lines = testsupport::linesOf(log);
+  for (std::string& line : lines) {
     // "* 16 Dez 18:35:27 BRAX ..." -> "* BRAX ..."
     if (line.size() > 17 && line[1] == ' ' && line[17] == ' ') line = line.substr(0, 1) + line.substr(17);
-    lines.push_back(line);
-    start = end + 1;
   }
   return lines;
 }
