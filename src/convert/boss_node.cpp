@@ -43,11 +43,6 @@ bool isNetNode(std::string_view text) {
          allDigits(text.substr(slash + 1));
 }
 
-bool findBossNode(std::string_view hostRecord, BoundedText& netNode) {
-  BoundedText zone;
-  return findBossNode(hostRecord, netNode, zone);
-}
-
 bool findBossNode(std::string_view hostRecord, BoundedText& netNode, BoundedText& zone) {
   std::string_view address = commaFieldView(hostRecord, 3);
   netNode = netNodeOf(BoundedText(address));

@@ -16,10 +16,8 @@ bool isNetNode(std::string_view text);
 // node, as a fake net under a name does, takes the boss from the first of
 // its later parts that is a UBOSS: flag giving one. Returns false, and
 // leaves `netNode` undefined, when the record names no node at all.
-bool findBossNode(std::string_view hostRecord, BoundedText& netNode);
-
-// The same, and the zone the boss address names: what stands before its
-// ':' ("2" of 2:250/300), empty when the address has no ':'.
+// `zone` gets the zone the boss address names: what stands before its ':'
+// ("2" of 2:250/300), empty when the address has no ':'.
 bool findBossNode(std::string_view hostRecord, BoundedText& netNode, BoundedText& zone);
 
 }  // namespace brax
