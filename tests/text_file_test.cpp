@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -338,45 +337,6 @@ TEST(TextFileWriting, WidthsAndIntegers) {
       {"line end is CR LF", [](TextFile& f) { endLine(f); }, "\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(writtenBy(c.items), c.text) << c.label;
-}
-
-TEST(TextFileWriting, RealNumbersRoundHalfAwayInExtendedPrecision) {
-  struct Case {
-    long double value;
-    std::int32_t decimals;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0.0L, 1, "0.0"},
-      {0.04L, 1, "0.0"},
-      {0.05L, 1, "0.1"},
-      {6.25L, 1, "6.3"},
-      {12.34L, 1, "12.3"},
-      {99.96L, 1, "100.0"},
-      {100.0L, 1, "100.0"},
-      {150.5L, 1, "150.5"},
-      {1000.0L, 1, "1000.0"},
-      {0.25L, 1, "0.3"},
-      {99.94L, 1, "99.9"},
-      {-1.25L, 1, "-1.3"},
-      {-0.04L, 1, "-0.0"},
-      {2.5L, 0, "3"},
-      {2.5L, 2, "2.50"},
-      // The extended numbers nearest to these lie just below, below and
-      // above them.
-      {0.35L, 1, "0.4"},
-      {99.95L, 1, "99.9"},
-      {999.95L, 1, "1000.0"},
-      {1.0L / 3.0L, 20, "0.33333333333333333000"},  // 17 significant digits, then '0'
-      {123456789.0L, 0, "123456789"},
-      {HUGE_VALL, 1, "Inf"},
-      {-HUGE_VALL, 1, "-Inf"},
-      {NAN, 1, "NaN"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(realText(c.value, c.decimals).view(), c.text)
-        << "value " << static_cast<double>(c.value) << " decimals " << c.decimals;
-  }
 }
 
 TEST(TextFileErrors, CodesOfMisuse) {

@@ -145,10 +145,6 @@ void flush(TextFile& file);
 // disk file, which flush leaves alone.
 void writeOut(TextFile& file);
 
-// The fixed-form text of a real number with `decimals` decimals (the
-// progress figure); writeText gives it its width.
-BoundedText realText(long double value, std::int32_t decimals);
-
 // Binds a file to a handle that is already open (standard streams, the
 // console): no open by name. Output files get `output` as output step (it
 // may live above the files, as the console's does) and, when

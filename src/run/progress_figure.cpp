@@ -1,5 +1,5 @@
 // The steps of the computation in long double on x87 (the share of the
-// list, times 100, then realText's rounding to one decimal), each rounded
+// list, times 100, then the fixed-form rounding to one decimal), each rounded
 // as the x87 unit rounds in extended precision, in integer arithmetic.
 #include "run/progress_figure.h"
 
@@ -133,7 +133,7 @@ BoundedText progressFigure(std::int64_t bytesRead, std::int64_t inputSize) {
   if (inputSize <= 0) return BoundedText("100.0");
   Extended share = quotient(static_cast<std::uint64_t>(bytesRead), static_cast<std::uint64_t>(inputSize));
   Extended percent = times(share, 100);
-  // realText: the half unit goes to the fraction alone.
+  // The fixed form adds the half unit to the fraction alone.
   Extended fraction;
   std::uint64_t whole = splitWhole(percent, fraction);
   Extended half = quotient(1, 20);  // 0.5 / 10, rounded as such

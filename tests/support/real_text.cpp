@@ -1,9 +1,11 @@
 // The fixed-form text of a real number, computed in extended precision.
 #include <cmath>
 
-#include "files/text_file.h"
+#include "real_text.h"
 
-namespace brax {
+namespace testsupport {
+
+using brax::BoundedText;
 
 namespace {
 
@@ -85,4 +87,4 @@ BoundedText realText(long double value, std::int32_t decimals) {
   return text;
 }
 
-}  // namespace brax
+}  // namespace testsupport
