@@ -8,6 +8,7 @@
 // when it names no node; while no zone is known, the zone its own address
 // names, or unchanged and the list marked as missing its zone), lines without a keyword passing unchanged, and
 // the byte count growing by length + 2.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -103,9 +104,11 @@ std::string bossOf(const std::string& line, std::string& zone) {
 
 bool open(const std::string& zone) { return zone.empty() || zone == "0" || zone == "DETECT"; }
 
-// 1 to 32767, digits only.
+// 1 to 32767, digits only; leading zeros count for nothing.
 bool zoneNumber(const std::string& text) {
-  return digitsOnly(text) && text.size() <= 5 && std::stol(text) >= 1 && std::stol(text) <= 32767;
+  if (!digitsOnly(text)) return false;
+  const std::string significant = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+  return !significant.empty() && significant.size() <= 5 && std::stol(significant) <= 32767;
 }
 
 struct Model {
