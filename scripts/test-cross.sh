@@ -55,8 +55,9 @@ jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 left_out='-Replacement.AFailedPutInPlace*:Replacement.AListSavedMeanwhile*:Replacement.APrivateFileGoes*'
 left_out+=':Replacement.AListMountedOver*:Replacement.AKilledRunOnAnotherUsersList*'
 left_out+=':Replacement.TheListsOwnerGetsTheNewList*:Replacement.FoldersAndListsThatKeepTheirEntries*'
-filter="RunTest.*:Replacement.*:ProblemStream.*:Links.*:FaultTable.*:FaultReport.*:BraxEnd.*$left_out"
-filter_on_cpu="RunTest.*:Replacement.*:ProblemStream.*:Links.*:BraxEnd.*$left_out"
+suites='RunTest.*:Replacement.*:ProblemStream.*:Links.*:BraxEnd.*'
+filter="$suites:FaultTable.*:FaultReport.*$left_out"
+filter_on_cpu="$suites$left_out"
 
 # ARCH-CPU: the tree of ARCH under qemu, on that processor.
 declare -A toolchain=([arm64]=linux-aarch64 [armhf]=linux-armhf [i386]=linux-i686)
